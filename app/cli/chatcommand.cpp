@@ -1,16 +1,57 @@
-// Stub until the command is built: it refuses to run.
-#include <ostream>
-
+// `vebix chat`: its command line; the chat itself is terminalchat.cpp.
+#include "app/cli/commandparser.h"
 #include "app/cli/commands.h"
-#include "app/cli/console.h"
-#include "app/cli/exitstatus.h"
+#include "app/cli/terminalchat.h"
+#include "app/platform/filewrite.h"
 
 namespace vebix::cli {
+namespace {
+
+const char* const kChatHelp =
+    "Usage: vebix chat [MIND] [OPTION]...\n"
+    "Chat with a mind in the terminal, as in the chat window.\n"
+    "\n"
+    "MIND is a mind file (.mdd); by default the mind used last, or Vebix.mdd in your\n"
+    "documents folder, made from the template mind when it does not exist yet. A MIND\n"
+    "that is named but does not exist is an error.\n"
+    "\n"
+    "Type a line and press Enter to say it; the mind answers and learns both lines. On a\n"
+    "terminal the line can be edited and earlier lines recalled with the arrow keys; the\n"
+    "history is kept in $XDG_STATE_HOME/vebix/history. Ctrl-D or Ctrl-C ends the chat and\n"
+    "saves the mind (it is also saved every little while). When standard input is not a\n"
+    "terminal, its lines are said one by one, with no prompt and no line editing.\n"
+    "\n"
+    "Options:\n"
+    "  --name NAME   chat as NAME; by default you are asked, the name used last offered\n"
+    "                (with no terminal to ask, the name used last or your login name)\n"
+    "  --delay       hold each reply until a second has passed, as the window does\n"
+    "  -h, --help    show this help and exit\n"
+    "\n"
+    "Colour is used on a terminal unless NO_COLOR is set or TERM is \"dumb\".\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the chat ended and the mind was saved (or had nothing new to save)\n"
+    "  1  the mind could not be loaded, or could not be saved and its lines were written\n"
+    "     to a rescue file (named on standard error) instead\n"
+    "  2  the command line cannot be read\n";
+
+}  // namespace
 
 int runChatCommand(const QStringList& arguments, Console& console) {
-    (void)arguments;
-    console.err << "vebix chat: not available yet" << std::endl;
-    return kExitFailure;
+    CommandParser parser(QStringLiteral("chat"), QString::fromUtf8(kChatHelp));
+    parser.addOption(QCommandLineOption(QStringLiteral("name"), QString(), QStringLiteral("NAME")));
+    parser.addOption(QCommandLineOption(QStringLiteral("delay")));
+    if (const auto status = parser.parse(arguments, console, 0, 1)) return *status;
+
+    ChatOptions options;
+    if (!parser.positional().isEmpty()) options.namedMind = fromQPath(parser.positional().first());
+    if (parser.isSet(QStringLiteral("name"))) {
+        const QString name = parser.value(QStringLiteral("name")).trimmed();
+        if (name.isEmpty()) return parser.usageError(console, QStringLiteral("empty --name"));
+        options.name = name.toStdString();
+    }
+    options.delay = parser.isSet(QStringLiteral("delay"));
+    return runTerminalChat(options, console);
 }
 
 }  // namespace vebix::cli
