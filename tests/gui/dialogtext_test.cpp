@@ -1,5 +1,6 @@
 // Every dialog shows its texts whole in the default font, in one half again as large and in
 // one twice as large (as at 150 % and 200 % scale), and opens centred over its window.
+#include <QDir>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QFont>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/udlp/udlpguide.h"
 #include "app/gui/findudlpbotform.h"
 #include "app/gui/newmindform.h"
 #include "app/gui/translations.h"
@@ -269,7 +271,11 @@ TEST_F(DialogTexts, APseudoTranslationReachesTheChatAndTheUdlpMessages) {
     prompts_.setUrlOpener({});
     const QStringList boxes = prompts_.answeredBoxes();
     EXPECT_EQ(boxes.size(), 5) << boxes.join(QLatin1Char('\n')).toStdString();
-    for (const QString& box : boxes) EXPECT_FALSE(untranslated(box, names)) << box.toStdString();
+    // The guide's path is shown as it is.
+    const QStringList shownAsTheyAre =
+        names + QStringList{QDir::toNativeSeparators(udlpGuideUrl().toLocalFile())};
+    for (const QString& box : boxes)
+        EXPECT_FALSE(untranslated(box, shownAsTheyAre)) << box.toStdString();
 }
 
 // The names of the loaded bot and its file are shown as they are, placeholders and all.

@@ -322,7 +322,8 @@ TEST_F(FindUdlpBotFormTest, SelectedRowIsPaintedInTheMixedColour) {
     EXPECT_EQ(pixel(1), base);
 }
 
-TEST_F(FindUdlpBotFormTest, BrowseStartsInProgramFilesAndTakesTheChosenFilesFolder) {
+// Browse starts in the home folder, or in the folder typed so far when there is one.
+TEST_F(FindUdlpBotFormTest, BrowseStartsAtHomeAndTakesTheChosenFilesFolder) {
     makeBot("far/away", "Far");
     FindUdlpBotForm form{prompts_, nullptr, ownMind_, places_};
     form.runInitialSearch();
@@ -332,8 +333,11 @@ TEST_F(FindUdlpBotFormTest, BrowseStartsInProgramFilesAndTakesTheChosenFilesFold
     ASSERT_TRUE(request);
     EXPECT_EQ(request->caption, "Find UDLP Bot");
     EXPECT_EQ(request->filter, "UDLP (UDLP.NFO)");
-    EXPECT_EQ(request->initialFile, path("opt/UDLP.NFO"));
+    EXPECT_EQ(request->initialFile, QDir(QDir::homePath()).filePath("UDLP.NFO"));
     EXPECT_EQ(control<QLineEdit>(form, "botFolderBox")->text(), path("far/away"));
+    prompts_.setNextFileName(path("far/away/UDLP.NFO"));
+    control<QPushButton>(form, "browseBotBtn")->click();
+    EXPECT_EQ(prompts_.lastAnsweredRequest()->initialFile, path("far/away/UDLP.NFO"));
 
     // Cancelled: the box keeps its text.
     prompts_.setNextFileName(QString());

@@ -80,6 +80,18 @@ int countOf(const QString& text, const QString& what) { return text.count(what);
 
 class LinkModeTest : public WindowTest {
 protected:
+    // The title of the window chatting with its own mind.
+    static QString ownTitle() { return QString::fromUtf8("Vebix \u2014 Own.mdd \u2014 Vebix"); }
+    // Every menu entry, by object name, in order.
+    static QStringList captions(VebixForm& form) {
+        QStringList entries;
+        for (QAction* top : form.menuBar()->actions()) {
+            entries << top->objectName();
+            if (top->menu())
+                for (QAction* a : top->menu()->actions()) entries << a->objectName();
+        }
+        return entries;
+    }
     void SetUp() override {
         WindowTest::SetUp();
         ownMind_ = spath("Own.mdd");
@@ -171,12 +183,31 @@ TEST_F(LinkModeTest, StartChecks) {
     form.linkBots();
 
     EXPECT_EQ(prompts_.answeredBoxes(),
-              (QStringList{"UDLP: You must first enable UDLP",
+              (QStringList{"UDLP: You must first enable UDLP\n\nEnable UDLP for Vebix now?",
                            "UDLP: UDLP is enabled for a different Vebix bot; you must enable UDLP "
                            "for this bot or load the desired mind file",
                            "UDLP: Problem interfacing with UDLP bot"}));
     EXPECT_EQ(form.linkThread(), nullptr);
-    EXPECT_EQ(form.windowTitle(), "Vebix " + fromUtf8(release::kVersion));
+    EXPECT_EQ(form.windowTitle(), ownTitle());
+
+    // "You must first enable UDLP" is no dead end: Yes opens the dialog, and once the bot is
+    // enabled the linking goes on to the choice of the other bot.
+    QFile::remove(path("bin/UDLPX.NFO"));
+    QFile::remove(path("bin/UDLP.NFO"));
+    prompts_.clearAnsweredBoxes();
+    prompts_.setNextAnswer(QMessageBox::Yes);
+    prompts_.queueScript("UdlpForm", [](QDialog& d) {
+        click(child<QPushButton>(&d, "enableUdlpBtn"));
+        click(child<QPushButton>(&d, "doneBtn"));
+    });
+    bool finderShown = false;
+    prompts_.queueScript("FindUdlpBotForm", [&finderShown](QDialog& d) {
+        finderShown = true;
+        d.reject();
+    });
+    form.linkBots();
+    EXPECT_TRUE(finderShown);
+    EXPECT_TRUE(QFileInfo::exists(path("bin/UDLPX.NFO")));
 }
 
 TEST_F(LinkModeTest, TwoCopiesTalkForTwentyTurns) {
@@ -186,13 +217,14 @@ TEST_F(LinkModeTest, TwoCopiesTalkForTwentyTurns) {
     const std::string otherBytes = readBytes(path("Bea/Bea.mdd"));
     const std::size_t ownLinesBefore = mindLines(ownMind_).size();
 
+    const QStringList allEntries = captions(form);
     chooseBotIn(otherFolder_);
     form.linkBots();
     ASSERT_NE(form.linkThread(), nullptr);
 
     // The window is link mode's: title, Exit button, no input line, both bots named, the plain
     // menu entries gone.
-    EXPECT_EQ(form.windowTitle(), "Vebix " + fromUtf8(release::kVersion) + " - Link Mode");
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Vebix \u2014 linked with Bea \u2014 Vebix"));
     EXPECT_EQ(child<QPushButton>(&form, "sayBtn")->text(), "E&xit");
     EXPECT_FALSE(child<QLineEdit>(&form, "input")->isVisible());
     EXPECT_EQ(child<QLabel>(&form, "linkBotName1")->text(), "Vebix");
@@ -220,16 +252,27 @@ TEST_F(LinkModeTest, TwoCopiesTalkForTwentyTurns) {
     EXPECT_TRUE(shown(form).startsWith("Linked bots Vebix and Bea\n\n"));
 
     ASSERT_TRUE(runTurns(form, 20)) << shown(form).toStdString();
-    EXPECT_EQ(status(form), "Link Mode: Vebix and Bea");
+    EXPECT_TRUE(status(form).startsWith("Link Mode: Vebix and Bea")) << status(form).toStdString();
     EXPECT_EQ(countOf(shown(form), "was unable to respond"), 0) << shown(form).toStdString();
 
-    // Exit ends link mode, then saves what this side learned.
+    // Exit ends link mode, saves what this side learned, and brings the window back to
+    // chatting with its own mind: input line, Say, the whole menu, its own title.
+    const QString text = shown(form);
     click(child<QPushButton>(&form, "sayBtn"));
     QCoreApplication::processEvents();
     EXPECT_EQ(form.linkThread(), nullptr);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(child<QPushButton>(&form, "sayBtn")->text(), "Say");
+    EXPECT_TRUE(child<QLineEdit>(&form, "input")->isVisible());
+    EXPECT_TRUE(child<QLineEdit>(&form, "input")->isEnabled());
+    EXPECT_FALSE(child<QLabel>(&form, "linkBotPic2")->isVisible());
+    EXPECT_EQ(form.windowTitle(), ownTitle());
+    EXPECT_EQ(captions(form), allEntries);
+    EXPECT_TRUE(
+        shown(form).endsWith("Link Mode with Bea ended; back to chatting with Vebix\n\n<Ann> "))
+        << shown(form).toStdString();
 
     // Every line shown was learned on this side, in pairs: its own line and Bea's answer.
-    const QString text = shown(form);
     const int beaLines = countOf(text, "<Bea> ");
     auto own = mindLines(ownMind_);
     ASSERT_EQ(own.size(), ownLinesBefore + 2 * static_cast<std::size_t>(beaLines));

@@ -108,26 +108,40 @@ TEST_F(Menus, LoadMindCancelledKeepsTheMindUnsaved) {
     EXPECT_TRUE(child<QPushButton>(&form, "sayBtn")->isEnabled());
 }
 
-TEST_F(Menus, LoadMindOfAFileThatIsNotAMindShowsWhy) {
-    TestForm form(prompts_, prepare());
-    startAsAnn(form);
-    writeBytes(path("picture.mdd"), "GIF89a\r\n");
-    prompts_.setNextFileName(path("picture.mdd"));
-    choose(form, "loadMindItem");
-    EXPECT_EQ(prompts_.answeredBoxes(), QStringList{"Vebix: Not a valid Vebix mind file"});
-    // No mind: the window does not look usable, and says what to do.
-    EXPECT_FALSE(form.keeper().bot());
-    EXPECT_EQ(status(form), "Please load or create a mind file");
-    EXPECT_FALSE(child<QPushButton>(&form, "sayBtn")->isEnabled());
-    EXPECT_FALSE(child<QLineEdit>(&form, "input")->isEnabled());
-
-    // A mind that loads makes it usable again.
-    answerNamePrompt(prompts_, "Ann");
-    prompts_.setNextFileName(path("Documents/Vebix.mdd"));
-    choose(form, "loadMindItem");
-    EXPECT_TRUE(form.keeper().bot());
-    EXPECT_TRUE(child<QPushButton>(&form, "sayBtn")->isEnabled());
-    EXPECT_TRUE(child<QLineEdit>(&form, "input")->isEnabled());
+// A file that is refused costs nothing: the mind in use stays, with its unsaved lines, and the
+// box names the file and the reason.
+TEST_F(Menus, LoadMindOfAFileThatIsNotAMindKeepsTheMindInUseAndShowsWhy) {
+    struct Case {
+        const char* bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"GIF89a\r\n", "Not a valid Vebix mind file"},
+        {"Dear Ann, thanks for the letter.\r\nSee you soon.\r\n", "Incompatible mind file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        prompts_.clearAnsweredBoxes();
+        TestForm form(prompts_, prepare());
+        startAsAnn(form);
+        form.engine = [](const std::string&) { return "ok"; };
+        sayLine(form, "keep me");
+        const auto before = form.keeper().bot();
+        const std::size_t unsaved = form.keeper().unsavedLineCount();
+        ASSERT_GT(unsaved, 0u);
+        writeBytes(path("refused.mdd"), c.bytes);
+        prompts_.setNextFileName(path("refused.mdd"));
+        choose(form, "loadMindItem");
+        EXPECT_EQ(prompts_.answeredBoxes(),
+                  QStringList{"Vebix: \"" + path("refused.mdd") +
+                              "\" cannot be loaded as a mind: " + c.reason +
+                              "\n\nThe mind in use, Documents/Vebix.mdd, stays open."});
+        EXPECT_EQ(form.keeper().bot(), before);
+        EXPECT_EQ(form.keeper().unsavedLineCount(), unsaved);
+        EXPECT_TRUE(child<QPushButton>(&form, "sayBtn")->isEnabled());
+        EXPECT_TRUE(child<QLineEdit>(&form, "input")->isEnabled());
+        EXPECT_EQ(readBytes(path("refused.mdd")), std::string(c.bytes));
+    }
 }
 
 TEST_F(Menus, LoadMindSavesTheCurrentMindFirstAndRemembersTheChosenFile) {
@@ -232,18 +246,21 @@ TEST_F(Menus, TranscriptOfAFreshConversation) {
     startAsAnn(form);
     const QString opening = shown(form).split('\n')[2];
     ASSERT_TRUE(opening.startsWith("<Vebix> "));
-    const QByteArray expected = "Documents/Vebix.mdd\r\n\r\n" + opening.toUtf8() + "\r\n<Ann> ";
+    // The tag that waits for Ann's next line is not part of what was said.
+    const QByteArray expected = "Documents/Vebix.mdd\r\n\r\n" + opening.toUtf8() + "\r\n";
     EXPECT_EQ(form.transcriptBytes(), expected);
 
     prompts_.setNextFileName(path("talk.txt"));
     choose(form, "saveTranscriptItem");
     const auto request = prompts_.lastAnsweredRequest();
     ASSERT_TRUE(request);
-    EXPECT_EQ(request->initialFile, "Vebix");
+    EXPECT_EQ(request->initialFile, path("Documents/Vebix"));
     EXPECT_EQ(request->filter, "Text Files (*.txt)");
     EXPECT_EQ(request->defaultSuffix, "txt");
     EXPECT_TRUE(request->confirmOverwrite);
     EXPECT_EQ(readBytes(path("talk.txt")), expected.toStdString());
+    // Saying so where the person looks.
+    EXPECT_EQ(status(form), "Transcript saved to " + path("talk.txt"));
 }
 
 TEST_F(Menus, TranscriptKeepsAnApologyAndNonAsciiText) {
@@ -257,8 +274,7 @@ TEST_F(Menus, TranscriptKeepsAnApologyAndNonAsciiText) {
     EXPECT_TRUE(
         bytes.endsWith("gr\xc3\xbc\xc3\x9f dich\r\n"
                        "Sorry, Vebix is unable to respond to your previous message.\r\n"
-                       "You can try wording your previous message differently.\r\n"
-                       "<Ann> "));
+                       "You can try wording your previous message differently.\r\n"));
     EXPECT_FALSE(bytes.startsWith("\xef\xbb\xbf"));
 }
 
@@ -276,7 +292,10 @@ TEST_F(Menus, TranscriptThatCannotBeWrittenReachesTheErrorDialog) {
 TEST_F(Menus, LinkBotsNeedsALoadedBot) {
     TestForm form(prompts_, prepare());
     choose(form, "linkBotsItem");
-    EXPECT_EQ(prompts_.answeredBoxes(), QStringList{": Bot not loaded"});
+    // Under the program's caption, and saying what to do.
+    EXPECT_EQ(prompts_.answeredBoxes(),
+              QStringList{"Vebix: Bot not loaded\n\nLoad or create a mind (File menu) to link it "
+                          "with another bot."});
     EXPECT_EQ(form.linkModeStarts, 0);
     startAsAnn(form);
     prompts_.clearAnsweredBoxes();

@@ -318,7 +318,10 @@ TEST_F(MindSaving, AFileRefusedAsNotAMindIsNeverWrittenTo) {
     start_.mindPath = spath("letter.txt");
     TestForm form(prompts_, start_);
     showAndLoad(form);
-    EXPECT_EQ(prompts_.answeredBoxes(), QStringList{"Vebix: Incompatible mind file"});
+    // The box names the file and the reason.
+    EXPECT_EQ(prompts_.answeredBoxes(),
+              QStringList{"Vebix: \"" + path("letter.txt") +
+                          "\" cannot be loaded as a mind: Incompatible mind file"});
     EXPECT_EQ(status(form), "Please load or create a mind file");
     EXPECT_FALSE(child<QLineEdit>(&form, "input")->isEnabled());
     prompts_.clearAnsweredBoxes();
@@ -329,9 +332,9 @@ TEST_F(MindSaving, AFileRefusedAsNotAMindIsNeverWrittenTo) {
     });
     child<QAction>(&form, "enableUdlpItem")->trigger();
     child<QAction>(&form, "linkBotsItem")->trigger();
-    EXPECT_EQ(prompts_.answeredBoxes(),
-              (QStringList{"UDLP: Unable to enable UDLP2 for the current bot: no bot loaded",
-                           ": Bot not loaded"}));
+    // Enable is off with no bot, and Link Bots says there is none.
+    ASSERT_EQ(prompts_.answeredBoxes().size(), 1);
+    EXPECT_TRUE(prompts_.answeredBoxes()[0].startsWith("Vebix: Bot not loaded"));
     EXPECT_EQ(form.linkModeStarts, 0);
     EXPECT_FALSE(QFileInfo::exists(path("bin/UDLPX.NFO")));
 

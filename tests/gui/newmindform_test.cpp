@@ -41,10 +41,17 @@ TEST_F(NewMindDialog, Layout) {
     EXPECT_LT(at("createBtn").right(), at("cancelBtn").left());
 }
 
-TEST_F(NewMindDialog, EnterAtOnceFillsTheDefaultPath) {
+// An empty Save as is filled with the default path and said, not taken silently: the next
+// Enter creates the mind there.
+TEST_F(NewMindDialog, EnterAtOnceFillsTheDefaultPathAndSaysSo) {
     NewMindForm form{prompts_};
     form.show();
     QTest::keyClick(child<QLineEdit>(&form, "botNameBox"), Qt::Key_Return);
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(prompts_.answeredBoxes().size(), 1);
+    EXPECT_TRUE(prompts_.answeredBoxes()[0].contains(path("Documents/Vebix.mdd")));
+    EXPECT_EQ(form.saveAsPath(), path("Documents/Vebix.mdd"));
+    QTest::keyClick(child<QLineEdit>(&form, "saveAsBox"), Qt::Key_Return);
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(form.saveAsPath(), path("Documents/Vebix.mdd"));
     EXPECT_TRUE(form.useTemplate());
@@ -68,6 +75,13 @@ TEST_F(NewMindDialog, NameChecks) {
         form.show();
         typeInto(child<QLineEdit>(&form, "botNameBox"), c.name);
         click(child<QPushButton>(&form, "createBtn"));
+        // The first Create of a good name fills the empty Save as and says so; the second makes
+        // the mind.
+        if (c.accepted) {
+            EXPECT_EQ(prompts_.answeredBoxes().size(), 1) << c.name.toStdString();
+            prompts_.clearAnsweredBoxes();
+            click(child<QPushButton>(&form, "createBtn"));
+        }
         EXPECT_EQ(form.isVisible(), !c.accepted) << c.name.toStdString();
         if (c.accepted) {
             EXPECT_TRUE(prompts_.answeredBoxes().isEmpty());

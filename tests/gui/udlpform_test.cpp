@@ -1,4 +1,5 @@
 // The UDLP enable dialog.
+#include <QDir>
 #include "app/udlp/udlpguide.h"
 #include "app/udlp/udlpinfo.h"
 #include "app/gui/udlpform.h"
@@ -43,7 +44,12 @@ TEST_F(UdlpDialog, LayoutAndTheCurrentBot) {
     EXPECT_EQ(child<QPushButton>(&form, "enableUdlpBtn")->text(), "Enable UDLP2");
     EXPECT_FALSE(child<QPushButton>(&form, "enableUdlpBtn")->autoDefault());
     EXPECT_FALSE(child<QPushButton>(&form, "doneBtn")->autoDefault());
-    EXPECT_EQ(testing::tabOrder(form), QStringList({"learnCheck", "enableUdlpBtn", "doneBtn"}));
+    // Enter presses Enable while there is a bot to enable.
+    EXPECT_TRUE(child<QPushButton>(&form, "enableUdlpBtn")->isDefault());
+    EXPECT_TRUE(child<QPushButton>(&form, "enableUdlpBtn")->isEnabled());
+    // The link is reached with Tab like the controls.
+    EXPECT_EQ(testing::tabOrder(form),
+              QStringList({"linkShellLabel", "learnCheck", "enableUdlpBtn", "doneBtn"}));
     // Top to bottom, in the order the texts are read.
     const char* const order[] = {"introLabel",    "linkShellLabel", "curBotLabel", "learnCheck",
                                  "enableUdlpBtn", "label4",         "doneBtn"};
@@ -64,7 +70,10 @@ TEST_F(UdlpDialog, NoBotLoadedWritesNothing) {
         form.show();
         EXPECT_EQ(child<QLabel>(&form, "curBotLabel")->text(),
                   "No bot is loaded. Load or create a mind (File menu) to enable UDLP2 for it.");
-        click(child<QPushButton>(&form, "enableUdlpBtn"));
+        // Nothing to enable: the button is off, and Enter means Done.
+        EXPECT_FALSE(child<QPushButton>(&form, "enableUdlpBtn")->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(&form, "doneBtn")->isDefault());
+        form.enableUdlp();
         EXPECT_EQ(prompts_.answeredBoxes(),
                   QStringList{"UDLP: Unable to enable UDLP2 for the current bot: no bot loaded"});
         EXPECT_FALSE(form.enabled());
@@ -158,16 +167,25 @@ TEST_F(UdlpDialog, TheLinkOpensTheDownloadPage) {
     EXPECT_EQ(opened[0], udlpGuideUrl());
     EXPECT_TRUE(link->text().contains(UdlpForm::kGuidePage));
     EXPECT_TRUE(prompts_.answeredBoxes().isEmpty());
+    // From the keyboard as well.
+    link->setFocus();
+    QTest::keyClick(link, Qt::Key_Return);
+    QTest::keyClick(link, Qt::Key_Space);
+    EXPECT_EQ(opened.size(), 3u);
+    // With no program to open it, the box says where the guide is.
     succeed = false;
     QTest::mouseClick(link, Qt::LeftButton);
-    EXPECT_EQ(prompts_.answeredBoxes(), QStringList{": Unable to open URL"});
+    ASSERT_EQ(prompts_.answeredBoxes().size(), 1);
+    EXPECT_TRUE(prompts_.answeredBoxes()[0].contains(
+        QDir::toNativeSeparators(udlpGuideUrl().toLocalFile())))
+        << prompts_.answeredBoxes()[0].toStdString();
     prompts_.setUrlOpener({});
 }
 
 TEST_F(UdlpDialog, DoneCloses) {
     UdlpForm form(nullptr, nullptr, prompts_, programPath());
     form.show();
-    EXPECT_EQ(form.focusWidget(), child<QPushButton>(&form, "enableUdlpBtn"));
+    EXPECT_EQ(form.focusWidget(), child<QPushButton>(&form, "doneBtn"));
     click(child<QPushButton>(&form, "doneBtn"));
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.enabled());

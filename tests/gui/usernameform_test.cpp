@@ -58,6 +58,7 @@ TEST_F(UserNameDialog, ChecksOfTheName) {
         QMessageBox::StandardButton answer;
         bool accepted;
         std::string stored;
+        bool knownBefore = false;  // accepted once already: the questions were answered then
     };
     const QString shortQ =
         "User Name: It is recommended that you enter a longer name.\r\n\r\nWould you like to fix your name?";
@@ -72,10 +73,14 @@ TEST_F(UserNameDialog, ChecksOfTheName) {
         {"Mary Ann", blankQ, QMessageBox::Yes, false, ""},
         {"Mary Ann", blankQ, QMessageBox::No, true, "Mary Ann"},
         {"  Bob  ", "", QMessageBox::NoButton, true, "Bob"},
+        {"Al", "", QMessageBox::NoButton, true, "Al", true},
+        {"mary ann", "", QMessageBox::NoButton, true, "mary ann", true},
     };
     for (const Case& c : cases) {
         for (const std::string& name : storedNames())
             Settings().removeValue(Settings::kUserNamesGroup, name);
+        if (c.knownBefore)
+            Settings().writeString(Settings::kUserNamesGroup, c.typed.toUpper().toStdString(), "");
         prompts_.clearAnsweredBoxes();
         prompts_.setAutoAnswer(QMessageBox::NoButton);
         UserNameForm form("", std::nullopt, prompts_);
@@ -155,23 +160,24 @@ TEST_F(UserNameDialog, ANameIsKeptInTheSpellingWrittenLast) {
     EXPECT_EQ(listed(again), (QStringList{"Ann", "Bob", "bobby"}));
 }
 
-// The dialog has no Cancel: Escape leaves it open with what was typed; the close box still
-// closes it without a name.
-TEST_F(UserNameDialog, EscapeDoesNotCloseTheDialog) {
-    UserNameForm form("", std::nullopt, prompts_);
-    form.show();
-    auto* box = child<QLineEdit>(&form, "nameBox");
-    typeInto(box, "Ann");
-    QTest::keyClick(box, Qt::Key_Escape);
-    QTest::keyClick(&form, Qt::Key_Escape);
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(box->text(), "Ann");
-    EXPECT_TRUE(prompts_.answeredBoxes().isEmpty());
-
-    form.close();
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(form.result(), QDialog::Rejected);
-    EXPECT_TRUE(storedNames().empty());
+// Escape and the close box do the same: the dialog closes without a new name, whatever was
+// typed, and nothing is stored.
+TEST_F(UserNameDialog, EscapeAndTheCloseBoxCloseWithoutANewName) {
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "close box");
+        UserNameForm form("", std::nullopt, prompts_);
+        form.show();
+        auto* box = child<QLineEdit>(&form, "nameBox");
+        typeInto(box, "Ann");
+        if (byEscape)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            form.close();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+        EXPECT_TRUE(prompts_.answeredBoxes().isEmpty());
+        EXPECT_TRUE(storedNames().empty());
+    }
 }
 
 TEST_F(UserNameDialog, EnterInTheNameBoxPressesOk) {
@@ -210,21 +216,14 @@ TEST_F(UserNameDialog, SelectingANameCopiesItAndDoubleClickAccepts) {
     list->setCurrentRow(0);
     EXPECT_EQ(child<QLineEdit>(&form, "nameBox")->text(), "Ann");
 
-    // "Jo" is short: the check runs on a double-click too; Yes keeps the dialog open.
+    // "Jo" is short, but it was accepted before: a double-click takes it without asking again.
     prompts_.setAutoAnswer(QMessageBox::NoButton);
     list->setCurrentRow(1);
-    prompts_.setNextAnswer(QMessageBox::Yes);
-    const QRect rect = list->visualItemRect(list->item(1));
-
-    doubleClick(list, rect.center());
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(prompts_.answeredBoxes().size(), 1);
-
-    list->setCurrentRow(0);
-    doubleClick(list, list->visualItemRect(list->item(0)).center());
+    doubleClick(list, list->visualItemRect(list->item(1)).center());
     EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(prompts_.answeredBoxes().isEmpty());
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(form.enteredName(), "Ann");
+    EXPECT_EQ(form.enteredName(), "Jo");
 }
 
 TEST_F(UserNameDialog, TheWindowOffersTheLoginNameItStartedWith) {
@@ -239,6 +238,47 @@ TEST_F(UserNameDialog, TheWindowOffersTheLoginNameItStartedWith) {
     testing::TestForm form(prompts_, start_);
     showAndLoad(form);
     EXPECT_EQ(offered, QStringList{"maria"});
+}
+
+// The name prompt offers a name at every start (the last one, or on a first start the login
+// name), and Escape goes on with it; only with no name to offer does the program end.
+TEST_F(UserNameDialog, TheWindowGoesOnWithTheOfferedNameWhenThePromptIsClosed) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> login;
+        const char* lastName;  // settings of an earlier start; empty: a first start
+        QString offered;       // in the name box when the prompt opens
+        bool ends;
+    };
+    const Case cases[] = {
+        {"first start", "maria", "", "maria", false},
+        {"later start", "maria", "Ann", "Ann", false},
+        {"first start as the administrator", "root", "", "", true},
+        {"first start, no login name", std::nullopt, "", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings settings;
+        if (*c.lastName)
+            settings.setString(Settings::Key::LastUserName, c.lastName);
+        else
+            settings.removeValue("", "LastUserName");
+        settings.sync();
+        start_.mindPath = spath("Documents/m.mdd");
+        start_.loginName = c.login;
+        QString offered;
+        prompts_.queueScript("UserNameForm", [&offered](QDialog& dialog) {
+            offered = child<QLineEdit>(&dialog, "nameBox")->text();
+            QTest::keyClick(child<QLineEdit>(&dialog, "nameBox"), Qt::Key_Escape);
+        });
+        testing::TestForm form(prompts_, start_);
+        showAndLoad(form);
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(form.programEnded, c.ends);
+        if (!c.ends) {
+            EXPECT_EQ(form.userName(), c.offered);
+        }
+    }
 }
 
 }  // namespace

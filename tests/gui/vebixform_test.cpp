@@ -12,6 +12,8 @@
 #include "app/mind/vebixai.h"
 #include "app/gui/chatdisplay.h"
 #include "app/gui/windowmode.h"
+#include "app/gui/inputlimit.h"
+#include "app/gui/savenotice.h"
 #include "guitestsupport.h"
 #include "windowlayout.h"
 
@@ -65,11 +67,13 @@ protected:
 
 TEST_F(ChatWindow, LayoutAtCreation) {
     VebixForm form(prompts_, start_);
-    EXPECT_EQ(form.windowTitle(), "Vebix " + fromUtf8(release::kVersion));
+    EXPECT_EQ(form.windowTitle(), "Vebix");
     EXPECT_EQ(form.minimumSize(), QSize(350, 250));
     auto* disp = child<QTextEdit>(&form, "disp");
     auto* input = child<QLineEdit>(&form, "input");
-    EXPECT_EQ(input->maxLength(), 500);
+    // No cut at a line's length: a longer paste is kept and said in parts (see
+    // ALongPasteIsSaidInPartsAndNothingIsLost); only the line edit's own largest size holds.
+    EXPECT_EQ(input->maxLength(), 32767);
     // The desktop's font and colours, in the display and the input line alike.
     for (QWidget* w : {static_cast<QWidget*>(disp), static_cast<QWidget*>(input)}) {
         EXPECT_EQ(w->font(), QApplication::font()) << w->objectName().toStdString();
@@ -95,8 +99,8 @@ TEST_F(ChatWindow, LayoutAtCreation) {
     EXPECT_EQ(tabOrder, (QStringList{"disp", "input", "sayBtn", "saveNoticeTryAgainBtn",
                                      "saveNoticeSaveAsBtn"}));
     showAndLoad(form);
-    // The default size: 450 wide, 350 below the menu bar.
-    EXPECT_EQ(form.size(), QSize(450, 350 + form.menuBar()->height()));
+    // The size of a first start: 640 wide, 480 below the menu bar.
+    EXPECT_EQ(form.size(), QSize(640, 480 + form.menuBar()->height()));
     testing::expectLaidOut(form);
 }
 
@@ -233,7 +237,9 @@ TEST_F(ChatWindow, LoadErrorAtStartIsShownWithTheCaptionVebix) {
     start_.mindPath = spath("bad.mdd");
     TestForm form(prompts_, start_);
     showAndLoad(form);
-    EXPECT_EQ(prompts_.answeredBoxes(), QStringList{"Vebix: Not a valid Vebix mind file"});
+    EXPECT_EQ(prompts_.answeredBoxes(),
+              QStringList{"Vebix: \"" + path("bad.mdd") +
+                          "\" cannot be loaded as a mind: Not a valid Vebix mind file"});
     // Nothing to talk to: the window says so and takes no input.
     EXPECT_EQ(status(form), "Please load or create a mind file");
     EXPECT_FALSE(form.keeper().bot());
@@ -667,6 +673,129 @@ TEST_F(ChatWindow, AnExistingMindOpensWithProbabilityOneHalf) {
     }
     EXPECT_GT(opened, 5);
     EXPECT_LT(opened, 35);
+}
+
+// A line longer than the window says at once is split after a blank, never inside a word or a
+// character, and the blanks at the split are not carried over.
+TEST(SplitForSaying, SplitsAfterABlankWithinTheLimit) {
+    const QString pair = QString::fromUtf8("\xf0\x9f\x98\x80");  // one character, two units
+    struct Case {
+        QString typed;
+        int limit;
+        QString said;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"short", 10, "short", ""},
+        {"exactly ten", 11, "exactly ten", ""},
+        {"one two three four", 10, "one two", "three four"},
+        {"one two   three", 9, "one two", "three"},
+        {"abcdefghijklmnop", 10, "abcdefghij", "klmnop"},
+        {"a bcdefghijklmnop", 10, "a bcdefghi", "jklmnop"},  // no blank in the second half
+        {"abcdefghi" + pair + "x", 10, "abcdefghi", pair + "x"},
+    };
+    for (const Case& c : cases) {
+        const SplitLine split = splitForSaying(c.typed, c.limit);
+        EXPECT_EQ(split.said, c.said) << c.typed.toStdString();
+        EXPECT_EQ(split.kept, c.kept) << c.typed.toStdString();
+        EXPECT_LE(split.said.size(), c.limit);
+    }
+}
+
+// A paste of many lines' worth is kept whole: the note says so while it waits, and each Say
+// says one part and leaves the rest in the input, until all of it was said.
+TEST_F(ChatWindow, ALongPasteIsSaidInPartsAndNothingIsLost) {
+    start_.mindPath = spath("Documents/m.mdd");
+    TestForm form(prompts_, start_);
+    startAsAnn(form);
+    form.engine = [](const std::string&) { return "ok"; };
+    QStringList words;
+    for (int i = 0; i < 300; ++i) words << QStringLiteral("word%1").arg(i);
+    const QString paste = words.join(' ');
+    ASSERT_GT(paste.size(), 2 * kMaxSaidLength);
+    auto* input = child<QLineEdit>(&form, "input");
+    input->setText(paste);
+    auto* note = child<QLabel>(&form, "inputNote");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(QString::number(paste.size()))) << note->text().toStdString();
+    QStringList said;
+    const QString before = shown(form);
+    while (!input->text().isEmpty()) {
+        const QString waiting = input->text();
+        click(child<QPushButton>(&form, "sayBtn"));
+        ASSERT_NE(input->text(), waiting) << "Say did nothing";
+        ASSERT_TRUE(finishExchange(form));
+    }
+    EXPECT_FALSE(note->isVisible());
+    // Each part a line of the display, in order; together the whole paste.
+    for (const QString& line : shown(form).mid(before.size()).split('\n')) {
+        if (line.startsWith("<Vebix>") || line.isEmpty()) continue;
+        const QString text = line.startsWith("<Ann> ") ? line.mid(6) : line;
+        if (text.isEmpty() || text == "ok") continue;
+        EXPECT_LE(text.size(), kMaxSaidLength);
+        said << text;
+    }
+    EXPECT_GE(said.size(), 3);
+    EXPECT_EQ(said.join(' '), paste) << shown(form).toStdString();
+}
+
+// The title names the bot and its file, and follows the mind to a new file.
+TEST_F(ChatWindow, TheTitleNamesTheBotAndFollowsSaveMindAs) {
+    start_.mindPath = spath("Documents/m.mdd");
+    TestForm form(prompts_, start_);
+    startAsAnn(form);
+    prompts_.setNextFileName(path("moved.mdd"));
+    child<QAction>(&form, "saveMindAsItem")->trigger();
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Vebix \u2014 moved.mdd \u2014 Vebix"));
+    EXPECT_TRUE(shown(form).contains("The mind is now kept in " + path("moved.mdd") + "\n"))
+        << shown(form).toStdString();
+}
+
+// The window comes back at the size and place it was left at; settings that hold no usable
+// geometry leave the size of a first start.
+TEST_F(ChatWindow, TheWindowComesBackWhereItWasLeft) {
+    start_.mindPath = spath("Documents/m.mdd");
+    const QRect left(QPoint(40, 50), QSize(700, 520));
+    {
+        TestForm form(prompts_, start_);
+        startAsAnn(form);
+        form.setGeometry(left);
+        QCoreApplication::processEvents();
+        form.close();
+    }
+    {
+        VebixForm again(prompts_, start_);
+        EXPECT_EQ(again.geometry().size(), left.size());
+        EXPECT_EQ(again.geometry().topLeft(), left.topLeft());
+    }
+    for (const char* saved : {"not base 64 !", "AAAA"}) {
+        Settings settings;
+        settings.setString(Settings::Key::WindowGeometry, saved);
+        settings.sync();
+        VebixForm fresh(prompts_, start_);
+        EXPECT_EQ(fresh.width(), VebixForm::kClientWidth) << saved;
+    }
+}
+
+// The save notice keeps its whole text in view at the window's least size, in any font.
+TEST_F(ChatWindow, TheSaveNoticeFitsAtTheLeastSize) {
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        testing::ScopedAppFontScale font(scale);
+        start_.mindPath = spath("Documents/m.mdd");
+        TestForm form(prompts_, start_);
+        startAsAnn(form);
+        child<SaveNotice>(&form, "saveNotice")
+            ->showFailure("Unable to save mind file '" + path("a/rather/long/path/to/m.mdd") +
+                          "': No space left on device");
+        QCoreApplication::processEvents();
+        form.resize(form.minimumSize());
+        QCoreApplication::processEvents();
+        form.resize(form.minimumSize());
+        QCoreApplication::processEvents();
+        testing::expectLaidOut(form);
+        form.close();
+    }
 }
 
 }  // namespace

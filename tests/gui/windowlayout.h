@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -77,6 +78,10 @@ inline void expectLaidOut(QMainWindow& form) {
         EXPECT_LT(disp->geometry().bottom(), notice->geometry().top());
         EXPECT_LT(notice->geometry().bottom(), rowTop);
         for (auto* button : notice->findChildren<QAbstractButton*>()) expectCaptionFits(button);
+        // Its text whole, however many lines it wraps to.
+        for (auto* text : notice->findChildren<QLabel*>())
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+                << "the save notice's text is cut";
     } else {
         EXPECT_LT(disp->geometry().bottom(), rowTop);
     }
@@ -88,6 +93,8 @@ inline void expectLaidOut(QMainWindow& form) {
         EXPECT_GE(input->height(), input->fontMetrics().height());
     }
     expectCaptionFits(say);
+    // The conversation keeps a few lines in view, whatever else is shown.
+    EXPECT_GE(disp->height(), 4 * disp->fontMetrics().lineSpacing());
 }
 
 }  // namespace vebix::testing
