@@ -117,10 +117,12 @@ try:
     env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
     env["LC_ALL"] = "C.UTF-8"
 
-    # The X server tells its display number once it listens.
+    # The X server tells its display number once it listens. Left to itself it resets each
+    # time its last client leaves, and refuses whoever connects meanwhile: the accessibility
+    # bus's launcher and the program's own check of the display both come and go.
     read_end, write_end = os.pipe()
     start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
-           "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+           "tcp", "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as display:
         env["DISPLAY"] = ":" + display.readline().strip()
@@ -168,11 +170,13 @@ try:
                 return a
         return None
 
-    def find(root, role, name, showing=True):
+    def find(root, role, name, showing=True, enabled=False):
         def match(node):
             try:
+                state = node.getState()
                 return (node.getRole() == role and node.name == name and
-                        (not showing or node.getState().contains(pyatspi.STATE_SHOWING)))
+                        (not showing or state.contains(pyatspi.STATE_SHOWING)) and
+                        (not enabled or state.contains(pyatspi.STATE_SENSITIVE)))
             except Exception:
                 return False
         return pyatspi.findDescendant(root, match)
@@ -190,7 +194,10 @@ try:
         return None
 
     def press(root, name):
-        button = until(f"button {name!r}", lambda: find(root, pyatspi.ROLE_PUSH_BUTTON, name))
+        # A dimmed button ignores the press, as it ignores a click: Say, for one, is dimmed
+        # until the greeting is over and while a reply is being made.
+        button = until(f"button {name!r}",
+                       lambda: find(root, pyatspi.ROLE_PUSH_BUTTON, name, enabled=True))
         action = button.queryAction()
         for i in range(action.nActions):
             if action.getName(i) in ("Press", "press", "click", "SetFocus") or i == 0:
@@ -198,7 +205,7 @@ try:
                 return
 
     def type_into(root, name, text):
-        box = until(f"text {name!r}", lambda: find(root, pyatspi.ROLE_TEXT, name))
+        box = until(f"text {name!r}", lambda: find(root, pyatspi.ROLE_TEXT, name, enabled=True))
         box.queryEditableText().setTextContents(text)
 
     def text_of(root, name):
