@@ -36,27 +36,35 @@ bool drawsIntoMemory(std::string_view platform) {
 }
 
 // The X library is loaded at run time, so that the program itself does not depend on it; Qt's
-// own X11 support loads the same library.
-bool x11Opens(const std::string& display) {
+// own X11 support loads the same library. Gives the open connection (which keeps the library
+// loaded), or null when the display cannot be opened.
+std::shared_ptr<void> openX11(const std::string& display) {
     using Connect = void* (*)(const char*, int*);
     using HasError = int (*)(void*);
     using Disconnect = void (*)(void*);
     void* lib = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
-    if (!lib) return false;
+    if (!lib) return nullptr;
     auto connect = reinterpret_cast<Connect>(::dlsym(lib, "xcb_connect"));
     auto hasError = reinterpret_cast<HasError>(::dlsym(lib, "xcb_connection_has_error"));
     auto disconnect = reinterpret_cast<Disconnect>(::dlsym(lib, "xcb_disconnect"));
-    bool opens = false;
-    if (connect && hasError && disconnect) {
-        // A failed connection is an object too, and must be freed by xcb_disconnect.
-        void* connection = connect(display.empty() ? nullptr : display.c_str(), nullptr);
-        if (connection) {
-            opens = hasError(connection) == 0;
-            disconnect(connection);
-        }
+    if (!connect || !hasError || !disconnect) {
+        ::dlclose(lib);
+        return nullptr;
     }
-    ::dlclose(lib);
-    return opens;
+    // A failed connection is an object too, and must be freed by xcb_disconnect.
+    void* connection = connect(display.empty() ? nullptr : display.c_str(), nullptr);
+    if (connection && hasError(connection) != 0) {
+        disconnect(connection);
+        connection = nullptr;
+    }
+    if (!connection) {
+        ::dlclose(lib);
+        return nullptr;
+    }
+    return std::shared_ptr<void>(connection, [lib, disconnect](void* open) {
+        disconnect(open);
+        ::dlclose(lib);
+    });
 }
 
 bool waylandOpens() {
@@ -103,7 +111,7 @@ DisplayProbe probeDisplay(int argc, char** argv) {
             if (display.empty()) display = env("DISPLAY");
             if (display.empty()) {
                 missing = "DISPLAY is not set";
-            } else if (x11Opens(display)) {
+            } else if ((probe.connection = openX11(display))) {
                 probe.interactive = true;
             } else {
                 missing = "the X display \"" + display + "\" cannot be opened";

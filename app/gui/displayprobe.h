@@ -3,6 +3,7 @@
 // one made for a display that cannot be opened ends the process, and a window on a platform
 // that draws into memory (offscreen, minimal) waits for an answer nobody can give.
 
+#include <memory>
 #include <string>
 
 namespace vebix {
@@ -12,6 +13,11 @@ struct DisplayProbe {
     bool interactive = false;
     // When not interactive: what is missing, as one clause ("DISPLAY is not set ...").
     std::string missing;
+    // The probe's own X connection, open while this lives: keep it until the QApplication has
+    // connected too. An X server whose last client leaves resets, and refuses whoever connects
+    // meanwhile; a bare one (a virtual display with nothing else on it) would refuse the
+    // application right after the probe said yes.
+    std::shared_ptr<void> connection;
 };
 
 // Probes the platform a QApplication made with these arguments would use: "-platform" among

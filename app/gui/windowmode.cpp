@@ -32,7 +32,8 @@ void showFatalBoxIfDisplay(const std::string& message) {
     if (qApp) {
         if (!runningPlatformIsInteractive()) return;
     } else {
-        if (!probeDisplay(boxArgc, boxArgv).interactive) return;
+        const DisplayProbe display = probeDisplay(boxArgc, boxArgv);
+        if (!display.interactive) return;
         ownApp = std::make_unique<QApplication>(boxArgc, boxArgv);
     }
     DesktopPrompts prompts;
@@ -60,7 +61,7 @@ int runWindowMode(const char* namedPath, Prompts& prompts) {
 
 int runWindowProgram(int& argc, char** argv, const std::string& mindPath) {
     try {
-        const DisplayProbe display = probeDisplay(argc, argv);
+        DisplayProbe display = probeDisplay(argc, argv);
         if (!display.interactive) {
             std::cerr << kMessageCaption << ": no display to show the window on ("
                       << display.missing
@@ -71,6 +72,7 @@ int runWindowProgram(int& argc, char** argv, const std::string& mindPath) {
         }
         DesktopPrompts prompts;
         Application app(argc, argv, prompts);
+        display.connection.reset();  // the application holds its own now
         const Translations translations(QLocale::system(), Translations::installedFolder());
         try {
             return runWindowMode(mindPath.empty() ? nullptr : mindPath.c_str(), prompts);
