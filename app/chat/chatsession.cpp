@@ -155,6 +155,9 @@ void ChatSession::startAutosave() {
 }
 
 void ChatSession::autosave() {
+    // An exchange under way has its heard line learned and its reply not yet: a save now would
+    // leave half of it in the file should the program end before the next. The next tick saves.
+    if (conversation_->exchangePending()) return;
     try {
         keeper_.autosaveTick();
     } catch (const std::exception& e) {
