@@ -265,7 +265,8 @@ int runTerminalChat(const ChatOptions& options, Console& console) {
     ChatSession session(frontEnd, {.localTag = start.localTag,
                                    .loginName = systempaths::userName(),
                                    .delayResponses = options.delay,
-                                   .prepareReplies = true});
+                                   .prepareReplies = true,
+                                   .keepUnsavedLines = true});
     frontEnd.attach(session);
     switch (session.open(start.mindPath)) {
         case ChatSession::Opened::NoMind:

@@ -140,6 +140,34 @@ void TerminalFrontEnd::showRescueFailed(const std::string& reason, std::size_t u
                  << linesText(unsavedLines) << " lost" << std::endl;
 }
 
+void TerminalFrontEnd::showUnsavedLinesFound(const UnsavedLinesFound& found) {
+    using Outcome = UnsavedLinesFound::Outcome;
+    // Nothing was lost: nothing to tell.
+    if (found.outcome == Outcome::AlreadySaved) return;
+    console_.err << errorStart() << "an earlier chat with this mind ended before "
+                 << linesText(found.lines) << " could be saved (it crashed or was killed); ";
+    switch (found.outcome) {
+        case Outcome::TakenBack:
+            console_.err << "they are saved in the mind now";
+            break;
+        case Outcome::Rescued:
+            console_.err << found.reason << ", so they were written to " << found.where;
+            break;
+        case Outcome::Kept:
+            console_.err << "they could not be saved (" << found.reason << ") and stay in "
+                         << found.where << " for the next start";
+            break;
+        case Outcome::AlreadySaved:
+            break;
+    }
+    console_.err << std::endl;
+}
+
+void TerminalFrontEnd::showUnsavedLinesNotKept(const std::string& reason) {
+    console_.err << errorStart() << reason
+                 << "; should the program end before the next save, they are lost" << std::endl;
+}
+
 void TerminalFrontEnd::showBotLine(const std::string& text) {
     const MindKeeper* keeper = session_ ? &session_->keeper() : nullptr;
     showLine(keeper && keeper->bot() ? keeper->bot()->botName() : std::string(), palette_.bot,

@@ -44,6 +44,8 @@ public:
     void showSaveAsRefused(const std::string& path) override;
     void showRescued(const std::string& path, std::size_t unsavedLines, bool whole) override;
     void showRescueFailed(const std::string& reason, std::size_t unsavedLines) override;
+    void showUnsavedLinesFound(const UnsavedLinesFound& found) override;
+    void showUnsavedLinesNotKept(const std::string& reason) override;
 
     // A line of the bot's, named by the attached session's mind.
     void showBotLine(const std::string& text);
