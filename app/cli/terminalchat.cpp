@@ -143,6 +143,8 @@ public:
         nextLine();
         if (!interrupt_.requested()) loop_.exec();
         input_.stop();
+        // Answers typed ahead for the questions closing may ask.
+        frontEnd_.setTypedAhead(input_.takeUnread());
         if (!input_.saveHistory())
             console_.err << "vebix " << kCommand << ": cannot write the line history" << std::endl;
         if (discarded_) session_.keeper().discardMind();

@@ -30,6 +30,25 @@ TerminalFrontEnd::TerminalFrontEnd(Console& console, std::string command,
 
 std::string TerminalFrontEnd::errorStart() const { return "vebix " + command_ + ": "; }
 
+bool TerminalFrontEnd::readAnswer(std::string& answer) {
+    answer.clear();
+    if (!typedAhead_.empty()) {
+        switch (LineInput::takeTypedLine(typedAhead_, answer)) {
+            case LineInput::TypedLine::Whole:
+                return true;
+            case LineInput::TypedLine::EndOfInput:
+                return false;
+            case LineInput::TypedLine::Unfinished:
+                break;
+        }
+    }
+    // The rest of a line begun ahead, or a new one.
+    std::string rest;
+    const bool any = LineInput::readPlainLine(console_.inFd, rest);
+    answer += rest;
+    return any || !answer.empty();
+}
+
 std::string TerminalFrontEnd::askAboutHeldMind(const std::string& path) {
     if (!console_.inIsTerminal) return {};
     console_.out << "The mind file " << path
@@ -37,7 +56,7 @@ std::string TerminalFrontEnd::askAboutHeldMind(const std::string& path) {
                     "lines are saved out of order.\nOpen it anyway? [y/N] "
                  << std::flush;
     std::string answer;
-    if (!LineInput::readPlainLine(console_.inFd, answer)) console_.out << '\n';
+    if (!readAnswer(answer)) console_.out << '\n';
     answer = trimmed(answer);
     if (answer.empty() || (answer.front() | 0x20) != 'y') return {};
     return path;
@@ -53,7 +72,7 @@ std::optional<std::string> TerminalFrontEnd::askName(const ChatSession::NameQues
         if (!offered.empty()) console_.out << " [" << offered << "]";
         console_.out << ": " << std::flush;
         std::string answer;
-        if (!LineInput::readPlainLine(console_.inFd, answer)) {
+        if (!readAnswer(answer)) {
             // Nobody to talk to: the chat ends without saving anything.
             console_.out << '\n' << std::flush;
             return std::nullopt;
@@ -78,7 +97,7 @@ ChatSession::AfterFailedSave TerminalFrontEnd::askAfterFailedSave(
                         "another file, or Discard? [t/a/d] "
                      << std::flush;
         std::string answer;
-        if (!LineInput::readPlainLine(console_.inFd, answer)) {
+        if (!readAnswer(answer)) {
             console_.out << '\n' << std::flush;
             return ChatSession::AfterFailedSave::Rescue;
         }
@@ -98,7 +117,7 @@ ChatSession::AfterFailedSave TerminalFrontEnd::askAfterFailedSave(
 std::string TerminalFrontEnd::askSaveAsPath(const std::string&) {
     console_.out << "Save the mind as: " << std::flush;
     std::string path;
-    if (!LineInput::readPlainLine(console_.inFd, path)) return {};
+    if (!readAnswer(path)) return {};
     return path;
 }
 

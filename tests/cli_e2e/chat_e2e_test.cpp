@@ -239,12 +239,17 @@ TEST_F(ChatE2E, AFailedSaveAsksAndKeepsTheLines) {
         std::string answers;  // typed after the question
         int status;
         bool rescued;  // the lines went to a rescue file, not to a file the person chose
+        // Typed ahead: the answers come with a last line and the end of input in one go,
+        // before the question is asked, as a fast typist or a paste gives them.
+        bool ahead = false;
     };
     const std::string chosen = home_.path("minds/chosen.mdd");
     const std::vector<Case> cases = {
         {"nobody answers", "\x04", 1, true},
         {"an unknown answer, then end of input", "x\r\x04", 1, true},
         {"save as", "a\r" + chosen + "\r", 0, false},
+        {"save as, typed ahead", "a\r" + chosen + "\r", 0, false, true},
+        {"end of input typed ahead", "\x04", 1, true, true},
     };
     for (const Case& c : cases) {
         QDir(QString::fromStdString(home_.path("minds"))).removeRecursively();
@@ -258,10 +263,15 @@ TEST_F(ChatE2E, AFailedSaveAsksAndKeepsTheLines) {
         ASSERT_TRUE(QDir().rename(QString::fromStdString(mind),
                                   QString::fromStdString(home_.path("minds/moved.mdd"))));
         ASSERT_TRUE(QDir().mkdir(QString::fromStdString(mind)));
-        chat.type("\x04");
+        const std::string lastSaid = c.ahead ? "How are you today?" : "Hi.";
+        if (c.ahead) {
+            chat.type(lastSaid + "\r\x04" + c.answers);
+        } else {
+            chat.type("\x04");
+        }
         ASSERT_TRUE(chat.waitFor("could not be saved")) << c.name;
         ASSERT_TRUE(chat.waitFor("[t/a/d]")) << c.name;
-        chat.type(c.answers);
+        if (!c.ahead) chat.type(c.answers);
         EXPECT_EQ(chat.waitExit(), c.status) << c.name << chat.screen();
 
         const QStringList rescues = QDir(QString::fromStdString(home_.path("minds")))
@@ -274,7 +284,10 @@ TEST_F(ChatE2E, AFailedSaveAsksAndKeepsTheLines) {
         }
         const std::vector<std::string> added = linesAfter(home_.read(kept), kSmallMind);
         ASSERT_GE(added.size(), 2u) << c.name;
-        EXPECT_TRUE(endsWith(added[added.size() - 2], " Hi.")) << c.name;
+        EXPECT_TRUE(endsWith(added[added.size() - 2], " " + lastSaid)) << c.name;
+        // The answers went to the question, not to the mind.
+        EXPECT_EQ(countEndingWith(added, " a"), 0u) << c.name;
+        EXPECT_EQ(countEndingWith(added, chosen), 0u) << c.name;
         if (!c.rescued) {
             Settings settings(QString::fromStdString(settingsFile()));
             EXPECT_EQ(settings.findString(Settings::Key::LastMindFile).value_or(""), chosen);
