@@ -320,6 +320,9 @@ TEST_F(ChatE2E, LinesOfAChatThatCrashedAreTakenBackByTheNext) {
         QDir().mkpath(QString::fromStdString(minds));
         const std::string mind = home_.write("minds/mind.mdd", kSmallMind);
         const std::string lot = home_.path("minds/.mind.mdd.unsaved");
+        // Held, the reply is not awaited: a line the mind cannot say itself shows when the
+        // person's is kept.
+        const std::string second = c.delay ? "The ducks were out." : "How are you today?";
         {
             std::vector<std::string> args{"chat", mind, "--name", "Ann"};
             if (c.delay) args.push_back("--delay");
@@ -328,9 +331,9 @@ TEST_F(ChatE2E, LinesOfAChatThatCrashedAreTakenBackByTheNext) {
             chat.type("Hi.\r");
             ASSERT_TRUE(chat.waitFor("<Mo>"));
             ASSERT_TRUE(chat.waitFor("<Ann> "));
-            chat.type("How are you today?\r");
+            chat.type(second + "\r");
             if (c.delay) {
-                ASSERT_TRUE(waitForFileToHold(minds, lot, " How are you today?\r\n"));
+                ASSERT_TRUE(waitForFileToHold(minds, lot, " " + second + "\r\n"));
             } else {
                 ASSERT_TRUE(chat.waitFor("<Mo>"));
                 ASSERT_TRUE(chat.waitFor("<Ann> "));
@@ -372,12 +375,14 @@ TEST_F(ChatE2E, LinesOfAChatThatCrashedAreTakenBackByTheNext) {
             kept = linesAfter(home_.read(mind), kSmallMind);
         }
         // Each line said once, each followed by its reply when that was given before the end.
-        EXPECT_EQ(countEndingWith(kept, " Hi."), 1u);
-        EXPECT_EQ(countEndingWith(kept, " How are you today?"), 1u);
-        for (const char* said : {" Hi.", " How are you today?"}) {
-            const auto at = std::find_if(kept.begin(), kept.end(),
-                                         [&](const std::string& l) { return endsWith(l, said); });
-            if (at == kept.end() || (c.delay && std::string(said) != " Hi.")) continue;
+        // (The mind may open with, or reply, the same words: its lines are told apart.)
+        for (const std::string& said : {std::string("Hi."), second}) {
+            auto byAnn = [&](const std::string& l) {
+                return endsWith(l, " " + said) && l.find(" <ai> ") == std::string::npos;
+            };
+            EXPECT_EQ(std::count_if(kept.begin(), kept.end(), byAnn), 1) << said;
+            const auto at = std::find_if(kept.begin(), kept.end(), byAnn);
+            if (at == kept.end() || (c.delay && said != "Hi.")) continue;
             ASSERT_NE(at + 1, kept.end()) << said;
             EXPECT_NE((at + 1)->find(" <ai> "), std::string::npos) << *(at + 1);
         }
