@@ -76,6 +76,8 @@ ChatSession::ChatSession(FrontEnd& frontEnd, Options options, QObject* parent)
       conversation_(new Conversation(keeper_, delayResponses_, this)) {
     setObjectName(QStringLiteral("chatSession"));
     keeper_.setPrepareReplies(options_.prepareReplies);
+    keeper_.setKeepUnsavedLines(options_.keepUnsavedLines);
+    connect(conversation_, &Conversation::exchangeFinished, this, &ChatSession::keepNewLines);
     autosaveTimer_ = new QTimer(this);
     autosaveTimer_->setObjectName(QStringLiteral("autosaveTimer"));
     autosaveTimer_->setInterval(MindKeeper::kAutosaveIntervalMs);
@@ -110,7 +112,11 @@ ChatSession::Opened ChatSession::open(const std::string& path,
     MindKeeper::LoadOptions load = options;
     std::string chosen = path;
     MindKeeper::Loaded loaded;
-    while ((loaded = keeper_.loadMind(chosen, load)) == MindKeeper::Loaded::HeldElsewhere) {
+    auto loadChosen = [&] {
+        if (options_.keepUnsavedLines) takeBackUnsavedLines(chosen);
+        return keeper_.loadMind(chosen, load);
+    };
+    while ((loaded = loadChosen()) == MindKeeper::Loaded::HeldElsewhere) {
         const std::string held = keeper_.mindPath();
         chosen = frontEnd_.askAboutHeldMind(held);
         if (chosen.empty()) return Opened::NoMind;
@@ -148,7 +154,25 @@ ChatSession::Opened ChatSession::open(const std::string& path,
     return Opened::Greeted;
 }
 
+void ChatSession::takeBackUnsavedLines(const std::string& path) {
+    const std::string mindPath = fullPath(path);
+    const std::int64_t now = clock().nowSeconds();
+    for (const UnsavedLinesFound& found : vebix::takeBackUnsavedLines(
+             mindPath, {rescuePathBeside(mindPath, now), rescuePathInDataFolder(mindPath, now)}))
+        frontEnd_.showUnsavedLinesFound(found);
+}
+
 // ---- saving ------------------------------------------------------------------------------------
+
+void ChatSession::keepNewLines() {
+    if (keeper_.keepNewLines()) {
+        unsavedLinesFailing_ = false;
+        return;
+    }
+    if (unsavedLinesFailing_) return;
+    unsavedLinesFailing_ = true;
+    frontEnd_.showUnsavedLinesNotKept(keeper_.unsavedLinesFailure());
+}
 
 void ChatSession::startAutosave() {
     if (!autosaveTimer_->isActive()) autosaveTimer_->start();

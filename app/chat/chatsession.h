@@ -114,6 +114,14 @@ public:
             (void)reason;
             (void)unsavedLines;
         }
+        // With Options::keepUnsavedLines: opening found lines an earlier session of this mind
+        // left unsaved when its process ended without saving them (a crash), and dealt with
+        // them as found says. Told before the mind is loaded.
+        virtual void showUnsavedLinesFound(const UnsavedLinesFound& found) { (void)found; }
+        // With Options::keepUnsavedLines: the lines not saved cannot be kept on disk as they
+        // are learned (reason), so that a crash now would lose them. Said once until it works
+        // again.
+        virtual void showUnsavedLinesNotKept(const std::string& reason) { (void)reason; }
     };
 
     // The answers when nobody is there to ask (bot mode, a chat room): a mind held elsewhere
@@ -133,11 +141,15 @@ public:
         bool delayResponses = true;            // hold each reply until a second has passed
         // Work out every line's part in replies right after loading, so that the first reply
         // is as quick as the later ones (for front ends that answer line after line).
-        bool prepareReplies =
-            true;  // Whether one person chats with the mind (the window, the terminal): then open() asks
+        bool prepareReplies = true;
+        // Whether one person chats with the mind (the window, the terminal): then open() asks
         // their name, greets them and records the mind and the name for the next start. A chat
         // room has many speakers, each named in its turn, and changes nothing a person chose.
         bool withPerson = true;
+        // Keep the lines not saved in a file of their own as they are learned, and at open()
+        // take back what an earlier session of the mind left there when its process ended
+        // without saving (app/mind/unsavedlines.h).
+        bool keepUnsavedLines = false;
     };
 
     // frontEnd must outlive the session.
@@ -205,6 +217,10 @@ private:
     void startAutosave();
     void autosave();
     void savingWorks();
+    // Deals with what earlier sessions of the mind at path left unsaved, telling the front end.
+    void takeBackUnsavedLines(const std::string& path);
+    // Writes the new lines to the file of unsaved lines; a failure is told once.
+    void keepNewLines();
 
     FrontEnd& frontEnd_;
     const Options options_;
@@ -215,6 +231,7 @@ private:
     Conversation* conversation_;
     QTimer* autosaveTimer_;
     bool saveFailing_ = false;
+    bool unsavedLinesFailing_ = false;
 };
 
 // The one rule for a mind whose lines could not be saved, for a session's closing and for the

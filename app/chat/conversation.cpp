@@ -113,8 +113,12 @@ void Conversation::ask(Pending& exchange) {
         return;
     }
 
-    if (exchange.learn)
+    if (exchange.learn) {
         engine.addLine(exchange.key, exchange.stamp, exchange.speaker, exchange.line);
+        // On disk before the engine works on the reply: a crash there keeps the line. A
+        // failure is told at the exchange's end, where the session keeps the reply too.
+        keeper_.keepNewLines();
+    }
     // The events handled here let the front end show the line before the engine works; the
     // exchange stays pending meanwhile, and a mind replaced meanwhile drops the reply.
     if (keeper_.exchangeCount() == kFillWordExchanges) {

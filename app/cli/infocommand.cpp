@@ -23,7 +23,8 @@ const char* const kHelp =
     "Usage: vebix info [MIND] [OPTION]...\n"
     "Show what the mind file MIND holds: its bot, how many lines, conversations and speakers,\n"
     "the times of its first and last lines, and its most frequent words. Without MIND, the\n"
-    "mind chat would open: the one used last, or Vebix.mdd in your documents folder.\n"
+    "mind chat would open: the one used last, or Vebix.mdd in your documents folder. With\n"
+    "MIND -, the mind is read from standard input.\n"
     "\n"
     "Conversations are counted by their keys, letter case ignored, as the engine tells them\n"
     "apart. The bot's own lines are counted apart from the other speakers. Times are shown as\n"
@@ -160,7 +161,10 @@ int runInfoCommand(const QStringList& arguments, Console& console) {
         options.words = words;
     }
     QString mind;
-    if (parser.positional().isEmpty()) {
+    const bool fromInput = parser.positional() == QStringList{QStringLiteral("-")};
+    if (fromInput) {
+        mind = QStringLiteral("-");
+    } else if (parser.positional().isEmpty()) {
         mind = toQPath(defaultMindPath());
         if (mind.isEmpty()) {
             console.err << "vebix info: no mind to show (name one)" << std::endl;
@@ -169,7 +173,9 @@ int runInfoCommand(const QStringList& arguments, Console& console) {
     } else {
         mind = parser.positional().first();
     }
-    const std::string path = fromQPath(QFileInfo(mind).absoluteFilePath());
+    const std::string path = fromInput ? "-" : fromQPath(QFileInfo(mind).absoluteFilePath());
+    // What the text calls it: the file, or where it came from.
+    const std::string shownName = fromInput ? "standard input" : path;
     // Each problem is told as it is found, so that a big mind's first ones show at once and
     // none need be kept; the counts follow at the end. JSON keeps them for its one object;
     // --quiet neither shows nor keeps them.
@@ -181,27 +187,30 @@ int runInfoCommand(const QStringList& arguments, Console& console) {
                         << shownText(p.reason, console.outIsTerminal) << '\n';
         };
     MindReport report;
+    std::uint64_t size = 0;
     try {
-        report = reportMindFile(path, options);
+        if (fromInput) {
+            report = reportMindStream(console.inFd, shownName, options, size);
+        } else {
+            report = reportMindFile(path, options);
+            size = static_cast<std::uint64_t>(QFileInfo(mind).size());
+        }
     } catch (const Error& e) {
         console.err << "vebix info: " << e.what() << std::endl;
         return kExitFailure;
     }
     if (!report.isMind) {
-        console.err << "vebix info: " << quotedPath(path) << " is not a mind file ("
-                    << report.notMind << ")" << std::endl;
+        console.err << "vebix info: " << (fromInput ? shownName : quotedPath(path))
+                    << " is not a mind file (" << report.notMind << ")" << std::endl;
         return kExitFailure;
     }
     const int status = options.check && report.faults() != 0 ? kExitFailure : kExitOk;
     if (parser.quiet()) return status;
     if (parser.isSet(QStringLiteral("json"))) {
-        console.out << jsonReport(path, static_cast<std::uint64_t>(QFileInfo(mind).size()), report,
-                                  options.check)
-                    << std::flush;
+        console.out << jsonReport(path, size, report, options.check) << std::flush;
         return status;
     }
-    printReport(console.out, path, static_cast<std::uint64_t>(QFileInfo(mind).size()), report,
-                console.outIsTerminal);
+    printReport(console.out, shownName, size, report, console.outIsTerminal);
     if (options.check) {
         const std::size_t faults = report.faultCount;
         const std::size_t notes = report.noteCount;

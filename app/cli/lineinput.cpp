@@ -107,7 +107,7 @@ void LineInput::requestLine(const std::string& prompt) {
         notifier_->setEnabled(true);
         return;
     }
-    if (ended_) {
+    if (ended_ && (pending().empty() || endTyped_)) {
         QMetaObject::invokeMethod(
             this, [this] { onTerminalReadable(); }, Qt::QueuedConnection);
         return;
@@ -308,7 +308,7 @@ void LineInput::onReadable() {
 void LineInput::onTerminalReadable() {
     if (!requested_) return;
     for (;;) {
-        if (ended_ && pending().empty()) {
+        if (ended_ && (pending().empty() || endTyped_)) {
             finishEditing();
             std::fputs("\n", stdout);
             std::fflush(stdout);
@@ -325,8 +325,10 @@ void LineInput::onTerminalReadable() {
         if (!line || count <= 0) continue;
         const auto length = static_cast<std::size_t>(count);
         if (length == 1 && line[0] == kEndOfFile) {
-            // Ctrl-D on an empty line.
+            // Ctrl-D on an empty line ends the lines now: what was typed after it is for the
+            // questions that may follow (takeUnread).
             ended_ = true;
+            endTyped_ = true;
             continue;
         }
         if (line[length - 1] != L'\n') continue;
@@ -426,6 +428,48 @@ bool LineInput::saveHistory() const {
         return false;
     }
     return true;
+}
+
+std::string LineInput::takeUnread() {
+    std::string unread(pending());
+    pendingBytes_.clear();
+    pendingStart_ = 0;
+    for (std::string& line : queued_) {
+        unread += line;
+        unread += '\n';
+    }
+    queued_.clear();
+    unread += partial_;
+    partial_.clear();
+    return unread;
+}
+
+LineInput::TypedLine LineInput::takeTypedLine(std::string& typed, std::string& line) {
+    line.clear();
+    if (!typed.empty() && typed.front() == static_cast<char>(kEndOfFile)) {
+        typed.erase(0, 1);
+        return TypedLine::EndOfInput;
+    }
+    std::size_t at = 0;
+    for (; at < typed.size(); ++at) {
+        const char c = typed[at];
+        if (c == '\r' || c == '\n') break;
+        if (c == '\x7f' || c == '\b') {
+            // A whole character: its continuation bytes go with it.
+            while (!line.empty() && isContinuation(static_cast<unsigned char>(line.back())))
+                line.pop_back();
+            if (!line.empty()) line.pop_back();
+            continue;
+        }
+        line.push_back(c);
+    }
+    if (at == typed.size()) {
+        typed.clear();
+        return TypedLine::Unfinished;
+    }
+    const bool crLf = typed[at] == '\r' && at + 1 < typed.size() && typed[at + 1] == '\n';
+    typed.erase(0, at + (crLf ? 2 : 1));
+    return TypedLine::Whole;
 }
 
 bool LineInput::readPlainLine(int fd, std::string& line) {

@@ -46,10 +46,23 @@ public:
     // False when it cannot be written.
     bool saveHistory() const;
 
+    // What was read from the descriptor and not given out as a line, taken out in the order it
+    // was read: keys typed ahead on a terminal (the bytes as they came), or lines read ahead
+    // from a pipe (each ended by LF). For the questions asked once the lines are over, which
+    // must not miss what was typed for them.
+    std::string takeUnread();
+
     // Reads one line plainly, byte by byte, so that nothing after it is taken from the
     // descriptor: for questions asked outside line editing. The line ends are removed; false
     // at the end of input with nothing read.
     static bool readPlainLine(int fd, std::string& line);
+
+    // The first line of keys typed ahead (takeUnread), taken out of typed as the terminal's
+    // own line editing would give it: ended by CR, LF or CR LF, Backspace or Delete erasing the
+    // character before. Ctrl-D at its start is the end of input (and taken out); a line with no
+    // end yet is Unfinished: typed is then empty, and the rest is still to be read.
+    enum class TypedLine { Whole, EndOfInput, Unfinished };
+    static TypedLine takeTypedLine(std::string& typed, std::string& line);
 
     // The history file: $XDG_STATE_HOME/vebix/history, or ~/.local/state/vebix/history.
     static std::string defaultHistoryPath();
@@ -83,9 +96,10 @@ private:
     std::string historyPath_;
     QSocketNotifier* notifier_ = nullptr;
     bool requested_ = false;
-    bool editing_ = false;  // a line is being edited (the terminal in the editor's mode)
-    bool ended_ = false;    // the end of input was read
-    std::string partial_;   // bytes of a piped line not yet ended
+    bool editing_ = false;   // a line is being edited (the terminal in the editor's mode)
+    bool ended_ = false;     // the end of input was read
+    bool endTyped_ = false;  // ... typed as Ctrl-D: what was typed after it is not for lines
+    std::string partial_;    // bytes of a piped line not yet ended
     std::deque<std::string> queued_;
 
     // The editor and its history (terminal only).

@@ -226,18 +226,34 @@ MindReport readMindReport(std::string_view bytes, const MindReportOptions& optio
     return report;
 }
 
+namespace {
+
+MindReport reportStream(LineStream& stream, const MindReportOptions& options) {
+    MindReport report;
+    Counter counter(report, options);
+    LineStream::Line line;
+    std::uint64_t number = 0;
+    while (stream.next(line)) counter.line(++number, line.text, line.cut, line.nulInRest);
+    counter.finish(number);
+    return report;
+}
+
+}  // namespace
+
 MindReport reportMindFile(const std::string& path, const MindReportOptions& options) {
     // Opened as a mind is loaded: a FIFO, a device or a folder is refused with what it is, and
     // an append cut off midway is left out.
     std::optional<MindToRead> mind = openMindToRead(path, "cannot read '" + path + "'");
     if (!mind) throw systemError("cannot open '" + path + "'", ENOENT);
-    MindReport report;
-    Counter counter(report, options);
     LineStream stream(mind->file.fd.get(), mind->state.size, path);
-    LineStream::Line line;
-    std::uint64_t number = 0;
-    while (stream.next(line)) counter.line(++number, line.text, line.cut, line.nulInRest);
-    counter.finish(number);
+    return reportStream(stream, options);
+}
+
+MindReport reportMindStream(int fd, const std::string& name, const MindReportOptions& options,
+                            std::uint64_t& bytes) {
+    LineStream stream(fd, LineStream::kToTheEnd, name);
+    MindReport report = reportStream(stream, options);
+    bytes = stream.bytesRead();
     return report;
 }
 

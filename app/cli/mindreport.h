@@ -67,4 +67,10 @@ MindReport readMindReport(std::string_view bytes, const MindReportOptions& optio
 // Error when the file cannot be opened or read, or is not a regular file.
 MindReport reportMindFile(const std::string& path, const MindReportOptions& options);
 
+// The same for the bytes read from fd to its end (standard input: a pipe, a terminal, a file),
+// named name in errors; bytes is set to how many were read. Nothing is left out: there is no
+// lock file beside a stream to say an append was cut off.
+MindReport reportMindStream(int fd, const std::string& name, const MindReportOptions& options,
+                            std::uint64_t& bytes);
+
 }  // namespace vebix::cli

@@ -143,6 +143,8 @@ public:
         nextLine();
         if (!interrupt_.requested()) loop_.exec();
         input_.stop();
+        // Answers typed ahead for the questions closing may ask.
+        frontEnd_.setTypedAhead(input_.takeUnread());
         if (!input_.saveHistory())
             console_.err << "vebix " << kCommand << ": cannot write the line history" << std::endl;
         if (discarded_) session_.keeper().discardMind();
@@ -265,7 +267,8 @@ int runTerminalChat(const ChatOptions& options, Console& console) {
     ChatSession session(frontEnd, {.localTag = start.localTag,
                                    .loginName = systempaths::userName(),
                                    .delayResponses = options.delay,
-                                   .prepareReplies = true});
+                                   .prepareReplies = true,
+                                   .keepUnsavedLines = true});
     frontEnd.attach(session);
     switch (session.open(start.mindPath)) {
         case ChatSession::Opened::NoMind:

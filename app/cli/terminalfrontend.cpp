@@ -30,6 +30,25 @@ TerminalFrontEnd::TerminalFrontEnd(Console& console, std::string command,
 
 std::string TerminalFrontEnd::errorStart() const { return "vebix " + command_ + ": "; }
 
+bool TerminalFrontEnd::readAnswer(std::string& answer) {
+    answer.clear();
+    if (!typedAhead_.empty()) {
+        switch (LineInput::takeTypedLine(typedAhead_, answer)) {
+            case LineInput::TypedLine::Whole:
+                return true;
+            case LineInput::TypedLine::EndOfInput:
+                return false;
+            case LineInput::TypedLine::Unfinished:
+                break;
+        }
+    }
+    // The rest of a line begun ahead, or a new one.
+    std::string rest;
+    const bool any = LineInput::readPlainLine(console_.inFd, rest);
+    answer += rest;
+    return any || !answer.empty();
+}
+
 std::string TerminalFrontEnd::askAboutHeldMind(const std::string& path) {
     if (!console_.inIsTerminal) return {};
     console_.out << "The mind file " << path
@@ -37,7 +56,7 @@ std::string TerminalFrontEnd::askAboutHeldMind(const std::string& path) {
                     "lines are saved out of order.\nOpen it anyway? [y/N] "
                  << std::flush;
     std::string answer;
-    if (!LineInput::readPlainLine(console_.inFd, answer)) console_.out << '\n';
+    if (!readAnswer(answer)) console_.out << '\n';
     answer = trimmed(answer);
     if (answer.empty() || (answer.front() | 0x20) != 'y') return {};
     return path;
@@ -53,7 +72,7 @@ std::optional<std::string> TerminalFrontEnd::askName(const ChatSession::NameQues
         if (!offered.empty()) console_.out << " [" << offered << "]";
         console_.out << ": " << std::flush;
         std::string answer;
-        if (!LineInput::readPlainLine(console_.inFd, answer)) {
+        if (!readAnswer(answer)) {
             // Nobody to talk to: the chat ends without saving anything.
             console_.out << '\n' << std::flush;
             return std::nullopt;
@@ -78,7 +97,7 @@ ChatSession::AfterFailedSave TerminalFrontEnd::askAfterFailedSave(
                         "another file, or Discard? [t/a/d] "
                      << std::flush;
         std::string answer;
-        if (!LineInput::readPlainLine(console_.inFd, answer)) {
+        if (!readAnswer(answer)) {
             console_.out << '\n' << std::flush;
             return ChatSession::AfterFailedSave::Rescue;
         }
@@ -98,7 +117,7 @@ ChatSession::AfterFailedSave TerminalFrontEnd::askAfterFailedSave(
 std::string TerminalFrontEnd::askSaveAsPath(const std::string&) {
     console_.out << "Save the mind as: " << std::flush;
     std::string path;
-    if (!LineInput::readPlainLine(console_.inFd, path)) return {};
+    if (!readAnswer(path)) return {};
     return path;
 }
 
@@ -138,6 +157,34 @@ void TerminalFrontEnd::showRescued(const std::string& path, std::size_t unsavedL
 void TerminalFrontEnd::showRescueFailed(const std::string& reason, std::size_t unsavedLines) {
     console_.err << errorStart() << "no rescue file could be written either (" << reason << "); "
                  << linesText(unsavedLines) << " lost" << std::endl;
+}
+
+void TerminalFrontEnd::showUnsavedLinesFound(const UnsavedLinesFound& found) {
+    using Outcome = UnsavedLinesFound::Outcome;
+    // Nothing was lost: nothing to tell.
+    if (found.outcome == Outcome::AlreadySaved) return;
+    console_.err << errorStart() << "an earlier chat with this mind ended before "
+                 << linesText(found.lines) << " could be saved (it crashed or was killed); ";
+    switch (found.outcome) {
+        case Outcome::TakenBack:
+            console_.err << "they are saved in the mind now";
+            break;
+        case Outcome::Rescued:
+            console_.err << found.reason << ", so they were written to " << found.where;
+            break;
+        case Outcome::Kept:
+            console_.err << "they could not be saved (" << found.reason << ") and stay in "
+                         << found.where << " for the next start";
+            break;
+        case Outcome::AlreadySaved:
+            break;
+    }
+    console_.err << std::endl;
+}
+
+void TerminalFrontEnd::showUnsavedLinesNotKept(const std::string& reason) {
+    console_.err << errorStart() << reason
+                 << "; should the program end before the next save, they are lost" << std::endl;
 }
 
 void TerminalFrontEnd::showBotLine(const std::string& text) {

@@ -26,6 +26,9 @@ public:
     void attach(const ChatSession& session) { session_ = &session; }
     // Quiet: the notes (where the mind lives, the greeting) left out; the mind's lines stay.
     void setQuiet(bool quiet) { quiet_ = quiet; }
+    // Keys typed ahead that the chat's own reading took from the input and did not use
+    // (LineInput::takeUnread): the questions after the chat read their answers there first.
+    void setTypedAhead(std::string typed) { typedAhead_ = std::move(typed); }
 
     // A mind another window keeps open: the person at the terminal decides, nobody else may.
     std::string askAboutHeldMind(const std::string& path) override;
@@ -44,6 +47,8 @@ public:
     void showSaveAsRefused(const std::string& path) override;
     void showRescued(const std::string& path, std::size_t unsavedLines, bool whole) override;
     void showRescueFailed(const std::string& reason, std::size_t unsavedLines) override;
+    void showUnsavedLinesFound(const UnsavedLinesFound& found) override;
+    void showUnsavedLinesNotKept(const std::string& reason) override;
 
     // A line of the bot's, named by the attached session's mind.
     void showBotLine(const std::string& text);
@@ -54,6 +59,9 @@ public:
 private:
     // "vebix <command>: ", the start of every error line.
     std::string errorStart() const;
+    // An answer: the next line typed ahead, else one read plainly from the console. False at
+    // the end of input with nothing read.
+    bool readAnswer(std::string& answer);
 
     Console& console_;
     Palette palette_;
@@ -61,6 +69,7 @@ private:
     std::optional<std::string> givenName_;
     const ChatSession* session_ = nullptr;
     bool quiet_ = false;
+    std::string typedAhead_;
 };
 
 }  // namespace vebix::cli

@@ -17,6 +17,7 @@ MindKeeper::Loaded MindKeeper::loadMind(const std::string& path, const LoadOptio
 
     preparer_.reset();
     bot_.reset();
+    unsaved_.end();
     mindPath_ = fullPath(path);
     // Two keepers appending to one mind would interleave their lines out of time order. A mind
     // opened anyway stays held by the other keeper alone.
@@ -64,6 +65,7 @@ MindKeeper::Loaded MindKeeper::loadMind(const std::string& path, const LoadOptio
     bot_->calcFillWords();
     bot_->setName(bot_->botName());
     if (prepareReplies_) preparer_ = std::make_unique<ReplyPreparer>(bot_);
+    restartUnsavedLines();
     return loaded ? Loaded::Existing : Loaded::New;
 }
 
@@ -79,7 +81,11 @@ void MindKeeper::closeBot() {
         preparer_.reset();
         bot_.reset();
         mindLock_.release();
+        unsaved_.end();
+        return;
     }
+    // What is not saved now (an opening line nobody answered) is let go by the same rule.
+    restartUnsavedLines();
 }
 
 void MindKeeper::saveLearned() {
@@ -128,6 +134,7 @@ void MindKeeper::saveAs(const std::string& path) {
     lastSaveTime_ = clock().nowSeconds();
     // The mind now lives in the new file: that is the one held open.
     keepHolding();
+    restartUnsavedLines();
 }
 
 bool MindKeeper::writeRescue(const std::string& path) {
@@ -140,6 +147,7 @@ bool MindKeeper::writeRescue(const std::string& path) {
 void MindKeeper::discardMind() {
     preparer_.reset();
     bot_.reset();
+    unsaved_.end();
     mindLock_.release();
     saveRequested_ = false;
     savedCount_ = 0;
@@ -151,6 +159,20 @@ void MindKeeper::saveNewLines() {
     saveRequested_ = false;
     savedCount_ = static_cast<std::uint32_t>(bot_->lines().size());
     keepHolding();
+    restartUnsavedLines();
+}
+
+bool MindKeeper::keepNewLines() {
+    if (!bot_ || !writes() || (exchangeCount_ == 0 && !saveRequested_)) return true;
+    return unsaved_.add(*bot_);
+}
+
+void MindKeeper::restartUnsavedLines() {
+    // Once saved, the lines kept so far are in the mind's file.
+    if (keepUnsavedLines_ && bot_ && writes())
+        unsaved_.begin(*bot_, savedCount_);
+    else
+        unsaved_.end();
 }
 
 void MindKeeper::keepHolding() {

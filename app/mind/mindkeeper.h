@@ -17,6 +17,7 @@
 
 #include "app/mind/mindlock.h"
 #include "app/mind/replypreparer.h"
+#include "app/mind/unsavedlines.h"
 #include "app/mind/vebixai.h"
 
 namespace vebix {
@@ -112,6 +113,16 @@ public:
     bool writeRescue(const std::string& path);
     // Releases the mind without saving: its unsaved lines are lost.
     void discardMind();
+
+    // Whether the lines not saved are kept in a file of their own as they are learned
+    // (unsavedlines.h), so that a process that ends without saving them leaves them for the
+    // next start. Off by default; set before loading.
+    void setKeepUnsavedLines(bool on) { keepUnsavedLines_ = on; }
+    // Writes the lines learned since the last call to that file, once closing would save them
+    // (somebody spoke, or a save was requested). False when they cannot be written:
+    // unsavedLinesFailure() says why, and the next call tries again.
+    bool keepNewLines();
+    const std::string& unsavedLinesFailure() const { return unsaved_.failure(); }
     // Makes the next save (autosave or closing) write even when nobody spoke.
     void requestSave() { saveRequested_ = true; }
     // Lines were learned other than from a person's exchange (the window's link mode): the
@@ -155,6 +166,8 @@ private:
     // Holds the loaded mind's file open, when this keeper does so.
     void keepHolding();
     bool writes() const { return use_ != Use::Read; }
+    // A new lot of unsaved lines from savedCount_ on, when they are kept.
+    void restartUnsavedLines();
 
     const Use use_;
     // Holds a reference to the mind of its own; dropped whenever bot_ is replaced or released.
@@ -168,6 +181,8 @@ private:
     bool saveRequested_ = false;
     MindLock mindLock_;
     std::string mindPath_;
+    bool keepUnsavedLines_ = false;
+    UnsavedLinesFile unsaved_;
 };
 
 }  // namespace vebix

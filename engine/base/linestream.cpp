@@ -18,13 +18,15 @@ LineStream::LineStream(int fd, std::uint64_t length, std::string name, std::size
       blockSize_(std::max<std::size_t>(blockSize, 16)) {
     // Two blocks: a line shorter than a block always fits with a block read after it.
     buffer_.resize(2 * blockSize_);
+    sequential_ = ::lseek(fd_, 0, SEEK_CUR) < 0 && errno == ESPIPE;
 }
 
 std::size_t LineStream::readInto(char* to, std::size_t most) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(most, length_ - offset_));
     if (want == 0) return 0;
     for (;;) {
-        const ssize_t got = ::pread(fd_, to, want, static_cast<off_t>(offset_));
+        const ssize_t got = sequential_ ? ::read(fd_, to, want)
+                                        : ::pread(fd_, to, want, static_cast<off_t>(offset_));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw systemError("Read error while reading '" + name_ + "'", errno);
         if (got == 0) length_ = offset_;  // cut shorter meanwhile: what was there is all

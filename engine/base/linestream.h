@@ -14,9 +14,15 @@ namespace vebix {
 class LineStream {
 public:
     // Reads the first length bytes of the open file fd (read with pread, so that its offset is
-    // left alone), from blockSize bytes at a time. name is for error messages.
+    // left alone), from blockSize bytes at a time. A descriptor with no offsets (a pipe, a
+    // terminal) is read with read from where it stands, up to length bytes or its end (give
+    // kToTheEnd). name is for error messages.
     LineStream(int fd, std::uint64_t length, std::string name,
                std::size_t blockSize = std::size_t{1} << 20);
+    static constexpr std::uint64_t kToTheEnd = ~std::uint64_t{0};
+
+    // The bytes read so far.
+    std::uint64_t bytesRead() const { return offset_; }
 
     struct Line {
         std::string_view text;   // the line, or only its first blockSize bytes when cut
@@ -51,6 +57,7 @@ private:
     int fd_;
     std::uint64_t length_;
     std::uint64_t offset_ = 0;  // file offset of the byte after those read
+    bool sequential_ = false;   // fd has no offsets: read, not pread
     std::string name_;
     std::string buffer_;
     std::size_t blockSize_;

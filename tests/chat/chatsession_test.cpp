@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/mind/mindkeeper.h"
@@ -101,6 +102,14 @@ public:
     }
     void showRescueFailed(const std::string&, std::size_t) override {
         events.push_back("rescue failed");
+    }
+    void showUnsavedLinesFound(const UnsavedLinesFound& found) override {
+        events.push_back(found.outcome == UnsavedLinesFound::Outcome::TakenBack
+                             ? "unsaved lines taken back"
+                             : "unsaved lines found: " + found.reason);
+    }
+    void showUnsavedLinesNotKept(const std::string&) override {
+        events.push_back("unsaved lines not kept");
     }
 
     std::string greetingOpening;
@@ -417,6 +426,60 @@ TEST_F(ChatSessionTest, AFailingAutosaveIsToldOnceAndItsEndOnce) {
     EXPECT_FALSE(chat->saveFailing());
     EXPECT_NE(read(file).find("a line worth keeping"), std::string::npos);
     EXPECT_EQ(chat->close(), ChatSession::Closed::Saved);
+}
+
+// A session that keeps its unsaved lines and never closes (its process ended) leaves them for
+// the next session of the mind, which takes them back before it loads the mind. Lines that
+// cannot be kept are told once, and kept whole once they can be.
+TEST_F(ChatSessionTest, LinesASessionNeverSavedAreTakenBackByTheNext) {
+    const std::string file = writeMind("mind.mdd");
+    const ChatSession::Options options{.localTag = "T",
+                                       .loginName = std::nullopt,
+                                       .delayResponses = false,
+                                       .prepareReplies = false,
+                                       .keepUnsavedLines = true};
+    // Something else has both names the lines could be kept under, for a while.
+    const std::vector<std::string> places = unsavedLinesPaths(file);
+    for (const std::string& place : places)
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place)));
+    const std::vector<std::string> said = {"Hi.", "How are you?", "Fine weather today."};
+    {
+        ScriptedFrontEnd frontEnd;
+        frontEnd.nameAnswers.push_back("Ann");
+        ChatSession chat(frontEnd, options);
+        ASSERT_EQ(chat.open(file), ChatSession::Opened::Greeted);
+        ASSERT_TRUE(chat.say(said[0]));
+        ASSERT_TRUE(chat.say(said[1]));
+        EXPECT_EQ(
+            std::count(frontEnd.events.begin(), frontEnd.events.end(), "unsaved lines not kept"),
+            1);
+        for (const std::string& place : places)
+            ASSERT_TRUE(QDir().rmdir(QString::fromStdString(place)));
+        ASSERT_TRUE(chat.say(said[2]));
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(places[0])));
+        EXPECT_EQ(read(file), kMind) << "nothing saved";
+    }
+    ScriptedFrontEnd frontEnd;
+    frontEnd.nameAnswers.push_back("Ann");
+    ChatSession chat(frontEnd, options);
+    ASSERT_EQ(chat.open(file), ChatSession::Opened::Greeted);
+    ASSERT_GE(frontEnd.events.size(), 2u);
+    EXPECT_EQ(frontEnd.events[1], "unsaved lines taken back");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(places[0])));
+    // In the mind's file and in the mind loaded from it, each once.
+    const std::string saved = read(file);
+    for (const std::string& line : said) {
+        const std::string tail = " Ann!T " + line;
+        const auto at = saved.find(tail + "\r\n");
+        EXPECT_NE(at, std::string::npos) << line << "\n" << saved;
+        EXPECT_EQ(saved.find(tail + "\r\n", at + 1), std::string::npos) << line;
+        const auto& lines = chat.keeper().bot()->lines();
+        std::size_t loaded = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (std::string_view(lines[i]).ends_with(tail)) ++loaded;
+        EXPECT_EQ(loaded, 1u) << line;
+    }
+    EXPECT_EQ(chat.close(), ChatSession::Closed::Saved);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -19,6 +20,7 @@
 #include "engine/base/clock.h"
 #include "support/fakeclock.h"
 #include "app/mind/mindkeeper.h"
+#include "app/mind/unsavedlines.h"
 #include "app/mind/vebixai.h"
 
 namespace vebix {
@@ -254,6 +256,43 @@ TEST_F(ConversationTest, AHeldReplyIsDroppedWhenTheMindIsReplaced) {
             EXPECT_EQ(keeper_.bot()->lines().size(), otherLines);
         }
     }
+}
+
+// With its unsaved lines kept, the person's line is on disk before the engine is asked for
+// the reply (where a crash is likeliest); the reply follows once it is learned.
+TEST(ConversationKeepingLines, TheLineIsKeptBeforeTheEngineIsAsked) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string mind = QDir(tmp.path()).filePath("mind.mdd").toStdString();
+    {
+        QFile file(QString::fromStdString(mind));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1.2 1.2 \"Mo\"\r\n\r\nk 1 a hello there\r\n");
+    }
+    const std::string lot = unsavedLinesPaths(mind).front();
+    auto kept = [&lot] {
+        QFile file(QString::fromStdString(lot));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    };
+    MindKeeper keeper;
+    keeper.setKeepUnsavedLines(true);
+    keeper.loadMind(mind);
+    const std::atomic<bool> delay{false};
+    Conversation conversation(keeper, delay);
+    std::string keptWhenAsked;
+    ConversationTestHelper::setEngineCalls(
+        conversation, {[&](VebixAi&, const std::string&, const std::string&, std::uint32_t) {
+                           keptWhenAsked = kept();
+                           return std::string("fine");
+                       },
+                       {}});
+    ASSERT_TRUE(conversation.say("Ann", "hello"));
+    EXPECT_TRUE(keptWhenAsked.ends_with(" Ann hello\r\n")) << keptWhenAsked;
+    EXPECT_TRUE(keeper.keepNewLines());
+    EXPECT_TRUE(kept().ends_with(" Ann hello\r\nAnn " + std::to_string(keeper.lastLineTime()) +
+                                 " <ai> fine\r\n"))
+        << kept();
+    keeper.discardMind();
 }
 
 }  // namespace

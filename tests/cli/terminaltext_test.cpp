@@ -1,10 +1,11 @@
 // What a line typed at the terminal becomes: bytes through the line editor and its history
-// file, chat's own commands, and the JSON the commands print.
+// file, keys typed ahead for a question, chat's own commands, and the JSON the commands print.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/cli/jsontext.h"
+#include "app/cli/lineinput.h"
 #include "app/cli/terminalchat.h"
 #include "app/cli/typedtext.h"
 
@@ -51,6 +52,40 @@ TEST(TypedText, HistoryFilesOfTheOlderFormReadBack) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(typedtext::unescapeHistoryLine(c.stored), c.bytes) << c.stored;
+}
+
+// Keys typed ahead of a question read as the terminal's own line editing reads them, one line
+// at a time, leaving the rest for the next question.
+TEST(TypedAhead, LinesComeOneAtATimeAsTheTerminalWouldGiveThem) {
+    using Typed = LineInput::TypedLine;
+    const struct {
+        const char* what;
+        std::string typed;
+        Typed kind;
+        const char* line;
+        std::string rest;
+    } cases[] = {
+        {"CR", "a\r/tmp/x\r", Typed::Whole, "a", "/tmp/x\r"},
+        {"LF", "d\nmore", Typed::Whole, "d", "more"},
+        {"CR LF is one end", "t\r\n\r\n", Typed::Whole, "t", "\r\n"},
+        {"an empty line", "\rx", Typed::Whole, "", "x"},
+        {"Delete and Backspace erase",
+         "ab\x7f\x7f\x7f"
+         "d\bt\r",
+         Typed::Whole, "t", ""},
+        {"a character erased whole", "caf\xc3\xa9\x7f\r", Typed::Whole, "caf", ""},
+        {"Ctrl-D at the start", "\x04t\r", Typed::EndOfInput, "", "t\r"},
+        {"Ctrl-D within a line", "a\x04\r", Typed::Whole, "a\x04", ""},
+        {"not ended yet", "/tmp/min", Typed::Unfinished, "/tmp/min", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string typed = c.typed;
+        std::string line = "left from before";
+        EXPECT_EQ(LineInput::takeTypedLine(typed, line), c.kind);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(typed, c.rest);
+    }
 }
 
 TEST(ChatInput, CommandsAndEscapedSlashes) {

@@ -1,7 +1,14 @@
 // `vebix chat` as a person at a terminal uses it (through a pseudo-terminal) and as a script
 // pipes into it: the greeting, line editing, saving at the end however the chat ends, colour
-// only where allowed, and a rescue file when the mind cannot be saved.
+// only where allowed, a rescue file when the mind cannot be saved, and the lines of a chat that
+// crashed taken back by the next.
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -33,6 +40,45 @@ std::vector<std::string> linesAfter(std::string bytes, const std::string& start)
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// How many of lines end with tail.
+std::size_t countEndingWith(const std::vector<std::string>& lines, const std::string& tail) {
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& l) { return endsWith(l, tail); }));
+}
+
+// Waits until the file at path, in folder, holds text, woken by the folder's changes; false
+// (and a failure) when it does not within the guard.
+bool waitForFileToHold(const std::string& folder, const std::string& path,
+                       const std::string& text) {
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0 ||
+        ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO) < 0) {
+        ADD_FAILURE() << "cannot watch " << folder;
+        if (watch >= 0) ::close(watch);
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kGuard;
+    for (;;) {
+        QFile file(QString::fromStdString(path));
+        if (file.open(QIODevice::ReadOnly) &&
+            file.readAll().toStdString().find(text) != std::string::npos) {
+            ::close(watch);
+            return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd changed{watch, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&changed, 1, static_cast<int>(left.count())) <= 0) {
+            ADD_FAILURE() << path << " never held \"" << text << "\"";
+            ::close(watch);
+            return false;
+        }
+        char events[4096];
+        while (::read(watch, events, sizeof events) > 0) {
+        }
+    }
 }
 
 class ChatE2E : public ::testing::Test {
@@ -193,12 +239,17 @@ TEST_F(ChatE2E, AFailedSaveAsksAndKeepsTheLines) {
         std::string answers;  // typed after the question
         int status;
         bool rescued;  // the lines went to a rescue file, not to a file the person chose
+        // Typed ahead: the answers come with a last line and the end of input in one go,
+        // before the question is asked, as a fast typist or a paste gives them.
+        bool ahead = false;
     };
     const std::string chosen = home_.path("minds/chosen.mdd");
     const std::vector<Case> cases = {
         {"nobody answers", "\x04", 1, true},
         {"an unknown answer, then end of input", "x\r\x04", 1, true},
         {"save as", "a\r" + chosen + "\r", 0, false},
+        {"save as, typed ahead", "a\r" + chosen + "\r", 0, false, true},
+        {"end of input typed ahead", "\x04", 1, true, true},
     };
     for (const Case& c : cases) {
         QDir(QString::fromStdString(home_.path("minds"))).removeRecursively();
@@ -212,10 +263,15 @@ TEST_F(ChatE2E, AFailedSaveAsksAndKeepsTheLines) {
         ASSERT_TRUE(QDir().rename(QString::fromStdString(mind),
                                   QString::fromStdString(home_.path("minds/moved.mdd"))));
         ASSERT_TRUE(QDir().mkdir(QString::fromStdString(mind)));
-        chat.type("\x04");
+        const std::string lastSaid = c.ahead ? "How are you today?" : "Hi.";
+        if (c.ahead) {
+            chat.type(lastSaid + "\r\x04" + c.answers);
+        } else {
+            chat.type("\x04");
+        }
         ASSERT_TRUE(chat.waitFor("could not be saved")) << c.name;
         ASSERT_TRUE(chat.waitFor("[t/a/d]")) << c.name;
-        chat.type(c.answers);
+        if (!c.ahead) chat.type(c.answers);
         EXPECT_EQ(chat.waitExit(), c.status) << c.name << chat.screen();
 
         const QStringList rescues = QDir(QString::fromStdString(home_.path("minds")))
@@ -228,10 +284,107 @@ TEST_F(ChatE2E, AFailedSaveAsksAndKeepsTheLines) {
         }
         const std::vector<std::string> added = linesAfter(home_.read(kept), kSmallMind);
         ASSERT_GE(added.size(), 2u) << c.name;
-        EXPECT_TRUE(endsWith(added[added.size() - 2], " Hi.")) << c.name;
+        EXPECT_TRUE(endsWith(added[added.size() - 2], " " + lastSaid)) << c.name;
+        // The answers went to the question, not to the mind.
+        EXPECT_EQ(countEndingWith(added, " a"), 0u) << c.name;
+        EXPECT_EQ(countEndingWith(added, chosen), 0u) << c.name;
         if (!c.rescued) {
             Settings settings(QString::fromStdString(settingsFile()));
             EXPECT_EQ(settings.findString(Settings::Key::LastMindFile).value_or(""), chosen);
+        }
+    }
+}
+
+// A chat that ends without saving (a crash, a kill) leaves the lines said since the last save
+// beside the mind, written as they were said; the next chat takes them back into the mind
+// before it loads it, or, when the mind was written meanwhile, writes them to a rescue file.
+TEST_F(ChatE2E, LinesOfAChatThatCrashedAreTakenBackByTheNext) {
+    struct Case {
+        const char* name;
+        int signal;
+        bool delay;        // killed while the reply is held: the line said is kept all the same
+        bool mindWritten;  // another program appends to the mind before the next chat
+    };
+    const std::vector<Case> cases = {
+        {"SIGSEGV", SIGSEGV, false, false},
+        {"SIGABRT", SIGABRT, false, false},
+        {"SIGKILL while the reply is held", SIGKILL, true, false},
+        {"SIGKILL, then the mind written", SIGKILL, false, true},
+    };
+    const std::string minds = home_.path("minds");
+    const std::string header = kSmallMind.substr(0, kSmallMind.find("$ 1001"));
+    const std::string later = "$ 1005 $a Later.\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromStdString(minds)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(minds));
+        const std::string mind = home_.write("minds/mind.mdd", kSmallMind);
+        const std::string lot = home_.path("minds/.mind.mdd.unsaved");
+        // Held, the reply is not awaited: a line the mind cannot say itself shows when the
+        // person's is kept.
+        const std::string second = c.delay ? "The ducks were out." : "How are you today?";
+        {
+            std::vector<std::string> args{"chat", mind, "--name", "Ann"};
+            if (c.delay) args.push_back("--delay");
+            PtySession chat(args, terminalEnv({"NO_COLOR=1"}), home_.work());
+            ASSERT_TRUE(chat.waitFor("<Ann> "));
+            chat.type("Hi.\r");
+            ASSERT_TRUE(chat.waitFor("<Mo>"));
+            ASSERT_TRUE(chat.waitFor("<Ann> "));
+            chat.type(second + "\r");
+            if (c.delay) {
+                ASSERT_TRUE(waitForFileToHold(minds, lot, " " + second + "\r\n"));
+            } else {
+                ASSERT_TRUE(chat.waitFor("<Mo>"));
+                ASSERT_TRUE(chat.waitFor("<Ann> "));
+            }
+            ASSERT_EQ(::kill(chat.pid(), c.signal), 0);
+            const int status = chat.waitExit();
+#ifdef VEBIX_SANITIZED
+            // The sanitizer reports a SIGSEGV and ends the program itself.
+            EXPECT_NE(status, 0);
+#else
+            EXPECT_EQ(status, 128 + c.signal);
+#endif
+        }
+        ASSERT_EQ(home_.read(mind), kSmallMind) << "nothing was saved before the end";
+        if (c.mindWritten) {
+            QFile file(QString::fromStdString(mind));
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write(later.data(), static_cast<qint64>(later.size()));
+        }
+
+        const RunResult next = run({"chat", mind, "--name", "Ann"}, terminalEnv(), home_.work());
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_NE(next.err.find("vebix chat: an earlier chat with this mind ended before"),
+                  std::string::npos)
+            << next.err;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(lot)));
+        const QStringList rescues =
+            QDir(QString::fromStdString(minds)).entryList({QStringLiteral("mind.rescued-*.mdd")});
+        ASSERT_EQ(rescues.size(), c.mindWritten ? 1 : 0) << next.err;
+        std::vector<std::string> kept;
+        if (c.mindWritten) {
+            const std::string rescue = home_.path("minds/" + rescues.first().toStdString());
+            EXPECT_NE(next.err.find("written to " + rescue), std::string::npos) << next.err;
+            EXPECT_EQ(home_.read(mind), kSmallMind + later);
+            kept = linesAfter(home_.read(rescue), header);
+        } else {
+            EXPECT_NE(next.err.find("they are saved in the mind now"), std::string::npos)
+                << next.err;
+            kept = linesAfter(home_.read(mind), kSmallMind);
+        }
+        // Each line said once, each followed by its reply when that was given before the end.
+        // (The mind may open with, or reply, the same words: its lines are told apart.)
+        for (const std::string& said : {std::string("Hi."), second}) {
+            auto byAnn = [&](const std::string& l) {
+                return endsWith(l, " " + said) && l.find(" <ai> ") == std::string::npos;
+            };
+            EXPECT_EQ(std::count_if(kept.begin(), kept.end(), byAnn), 1) << said;
+            const auto at = std::find_if(kept.begin(), kept.end(), byAnn);
+            if (at == kept.end() || (c.delay && said != "Hi.")) continue;
+            ASSERT_NE(at + 1, kept.end()) << said;
+            EXPECT_NE((at + 1)->find(" <ai> "), std::string::npos) << *(at + 1);
         }
     }
 }

@@ -79,6 +79,49 @@ TEST(InfoCommand, CheckFailsOnFaultsAndPassesOnNotes) {
     }
 }
 
+// "-" reads the mind from standard input, as far as it goes: the same counts, the same check.
+TEST(InfoCommand, AMindOnStandardInput) {
+    ScratchHome home;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::vector<std::string> said;  // on standard output, or on standard error with status 1
+    };
+    const Case cases[] = {
+        {"plain",
+         {},
+         kClean,
+         0,
+         {"File:           standard input (" + std::to_string(kClean.size()) + " bytes)",
+          "Lines:          3 (1 of them the bot's own)"}},
+        {"JSON",
+         {"--json"},
+         kClean,
+         0,
+         {"{\"file\": \"-\", \"bytes\": " + std::to_string(kClean.size()) + ", ", "\"lines\": 3,"}},
+        {"a fault found",
+         {"--check"},
+         kClean + "bob x Bob bad time\r\n",
+         1,
+         {"  line 6: unreadable time 'x'", "Check:          1 fault, 0 notes"}},
+        {"no mind", {}, "just some notes\n", 1, {"vebix info: standard input is not a mind file"}},
+        {"nothing", {}, "", 1, {"vebix info: standard input is not a mind file"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"info", "-"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = run(args, home.environment({"TZ=UTC"}), home.work(), c.input);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const bool failed = c.status == 1 && r.out.empty();
+        for (const std::string& said : c.said)
+            EXPECT_NE((failed ? r.err : r.out).find(said), std::string::npos) << said << "\n"
+                                                                              << r.out << r.err;
+    }
+}
+
 TEST(InfoCommand, AMissingFileOrANonMindIsOneErrorLine) {
     ScratchHome home;
     home.write("work/notes.txt", "just some notes\n");

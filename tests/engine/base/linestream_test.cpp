@@ -153,6 +153,31 @@ TEST_F(LineStreamTest, ReadsOnlyTheLengthAskedAndStopsWhereAFileWasCut) {
     EXPECT_EQ(streamed(text, 16, 1000), expected(text, 16));
 }
 
+// A pipe has no offsets: it is read from where it stands to its end, a line end split between
+// two reads included; a file asked for to its end gives it all.
+TEST_F(LineStreamTest, APipeIsReadToItsEnd) {
+    std::mt19937 random(11);
+    for (int i = 0; i < 100; ++i) {
+        const std::string text = randomText(random, "ab\r\n", 30, 40);
+        SCOPED_TRACE(testing::PrintToString(text));
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const FdHandle reader(ends[0]);
+        // Far less than a pipe holds: written whole before anything is read.
+        ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(ends[1]);
+        LineStream stream(reader.get(), LineStream::kToTheEnd, "the pipe", 16);
+        std::vector<Seen> seen;
+        LineStream::Line line;
+        while (stream.next(line))
+            seen.push_back({std::string(line.text), line.size, line.cut, line.nulInRest});
+        EXPECT_EQ(seen, expected(text, 16));
+        EXPECT_EQ(stream.bytesRead(), text.size());
+    }
+    const std::string text = "one\r\ntwo\r\nthree";
+    EXPECT_EQ(streamed(text, 16, LineStream::kToTheEnd), expected(text, 16));
+}
+
 TEST_F(LineStreamTest, AReadErrorIsReportedWithItsReason) {
     // A folder of the test's own: reading it fails (EISDIR).
     char name[] = "/tmp/vebix-linestream-dir-XXXXXX";
