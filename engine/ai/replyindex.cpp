@@ -175,17 +175,10 @@ void ReplyIndex::append(const MarkedLine* lines, std::size_t count) {
         KeyTable::Probe probe;
         bool shortKey = false;
     };
-    const std::size_t first = time_.size();
-    time_.resize(first + count);
-    conversation_.resize(first + count);
-    flags_.resize(first + count);
-    textOffset_.resize(first + count);
-    tokenStart_.resize(first + count, kNone);
     LookUp lookUps[kBatch];
     std::uint8_t lookUpOf[kBatch];
     for (std::size_t from = 0; from < count; from += kBatch) {
         const std::size_t n = std::min(kBatch, count - from);
-        const std::size_t at = first + from;
         std::size_t looked = 0;
         // The key of the usable line before: short ones are told by their probes, letter
         // case ignored as the table ignores it, longer ones by their bytes.
@@ -238,9 +231,10 @@ void ReplyIndex::append(const MarkedLine* lines, std::size_t count) {
                     previous = key;
                 }
             }
-            time_[at + k] = time;
-            flags_[at + k] = flags;
-            textOffset_[at + k] = textOffset;
+            time_.push_back(time);
+            flags_.push_back(flags);
+            textOffset_.push_back(textOffset);
+            tokenStart_.push_back(kNone);
         }
         for (std::size_t k = 0; k < n; ++k) {
             std::uint32_t conversation = 0;
@@ -258,7 +252,7 @@ void ReplyIndex::append(const MarkedLine* lines, std::size_t count) {
                     lastConversation_ = kNone;
                 }
             }
-            conversation_[at + k] = conversation;
+            conversation_.push_back(conversation);
         }
     }
 }
