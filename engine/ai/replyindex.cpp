@@ -99,6 +99,10 @@ std::uint32_t hashWord(std::uint16_t type, std::string_view text) {
 // The longest key kept to tell a run of lines of one conversation.
 constexpr std::size_t kKeptKeyBytes = 256;
 
+// Fewer lines than a conversation holds on the big minds measured (about eight): what the key
+// table is sized for at first.
+constexpr std::size_t kLinesPerConversation = 6;
+
 // Short lines compare their tokens pairwise; long ones use a set.
 constexpr std::size_t kPairwiseFirstCheck = 48;
 
@@ -129,6 +133,9 @@ void ReplyIndex::reserve(std::size_t lines) {
     flags_.reserve(lines);
     textOffset_.reserve(lines);
     tokenStart_.reserve(lines);
+    // A mind's conversations are some lines each: growing the table as keys come would
+    // rebuild it several times over on a big mind.
+    conversations_.reserve(lines / kLinesPerConversation);
 }
 
 ReplyIndex::MarkedLine ReplyIndex::markLine(std::string_view line) {
