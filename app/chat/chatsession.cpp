@@ -155,6 +155,10 @@ void ChatSession::startAutosave() {
 }
 
 void ChatSession::autosave() {
+    // A line heard and not yet answered waits for its answer: saved apart (as the first save of
+    // a new mind would, at once), a run ended between the two saves would leave the line in
+    // the mind without the answer it had. The tick after the answer saves both.
+    if (conversation_->exchangePending()) return;
     try {
         keeper_.autosaveTick();
     } catch (const std::exception& e) {
