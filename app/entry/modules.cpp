@@ -20,6 +20,12 @@ namespace fs = std::filesystem;
 void* moduleFunction(const char* file, const char* name, std::string& error) {
     std::error_code ec;
     const fs::path folder = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    // Only ever beside the program: never in the working folder (a bot's folder, which other
+    // programs write), should the program's own place be unknown.
+    if (ec || !folder.is_absolute()) {
+        error = "cannot tell where the program is";
+        return nullptr;
+    }
     const fs::path places[] = {folder / file,
                                folder / std::string(release::kModulesFromProgram) / file};
     for (const fs::path& path : places) {
