@@ -56,7 +56,11 @@ std::string jsonCounted(const std::vector<Counted>& counted) {
     std::string json = "[";
     for (const Counted& c : counted) {
         if (json.size() > 1) json += ", ";
-        json += "[" + jsonString(c.first) + ", " + std::to_string(c.second) + "]";
+        json += '[';
+        json += jsonString(c.first);
+        json += ", ";
+        json += std::to_string(c.second);
+        json += ']';
     }
     return json + "]";
 }

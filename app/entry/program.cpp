@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/entry/commandline.h"
-#include "app/gui/windowmode.h"
+#include "app/entry/modules.h"
 #include "app/irc/irccommand.h"
 #include "app/platform/console.h"
 #include "app/platform/exitstatus.h"
@@ -19,7 +19,7 @@ namespace vebix {
 int runProgram(int argc, char** argv) {
     keepFreedMemory();
     // The chat-room bot is a front end of its own, with its own command line.
-    if (irc::isIrcCommand(argc, argv)) return irc::runIrcProgram(argc, argv);
+    if (irc::isIrcCommand(argc, argv)) return runIrcModule(argc, argv);
     // The command line first: help, version and the commands need no display, and must not
     // be mistaken for a mind's path.
     const Invocation invocation = parseInvocation(argumentList(argc, argv));
@@ -42,17 +42,17 @@ int runProgram(int argc, char** argv) {
         // the first one is the mind, as it always was, whatever it looks like.
         if (chatMsgPresent())
             return runBotMode(argc > 1 ? argv[1] : "", fromQPath(systempaths::executablePath()),
-                              showFatalBoxIfDisplay);
+                              showFatalBoxFromModule);
     } catch (const std::exception& e) {
-        return endWithFatalError(e.what(), true, showFatalBoxIfDisplay);
+        return endWithFatalError(e.what(), true, showFatalBoxFromModule);
     } catch (...) {
-        return endWithFatalError("Unknown error", true, showFatalBoxIfDisplay);
+        return endWithFatalError("Unknown error", true, showFatalBoxFromModule);
     }
     if (invocation.kind == Invocation::Kind::UsageError) {
         std::cerr << invocation.error.toStdString() << std::endl;
         return kExitUsage;
     }
-    return runWindowProgram(
+    return runWindowModule(
         argc, argv, invocation.mindPath.isEmpty() ? std::string() : fromQPath(invocation.mindPath));
 }
 

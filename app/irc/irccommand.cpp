@@ -237,8 +237,6 @@ private:
 
 }  // namespace
 
-bool isIrcCommand(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "irc") == 0; }
-
 QString ircHelp() { return QString::fromUtf8(kHelp); }
 
 int runIrcProgram(int argc, char** argv) {

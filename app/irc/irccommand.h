@@ -10,10 +10,15 @@
 
 #include <QString>
 
+#include <cstring>
+
 namespace vebix::irc {
 
 // Whether the program's arguments (program name first) ask for this command.
-bool isIrcCommand(int argc, char** argv);
+// (Inline: the program's entry asks before it opens the chat room's module.)
+inline bool isIrcCommand(int argc, char** argv) {
+    return argc > 1 && std::strcmp(argv[1], "irc") == 0;
+}
 
 // Runs the command as the whole program (it makes the QCoreApplication) and returns the exit
 // status: 0 stopped by a signal with the mind saved (or --help), 1 a failure (the mind cannot be

@@ -15,6 +15,7 @@
 #include "engine/base/error.h"
 #include "engine/base/filehandle.h"
 #include "engine/base/hugealloc.h"
+#include "engine/base/linemarks.h"
 #include "engine/base/lines.h"
 #include "engine/base/mappedfile.h"
 
@@ -210,8 +211,9 @@ std::size_t Ai::loadFrom(int fd, const std::string& name, std::uint64_t length) 
     // reply needs them. Each line's facts go to the reply index while its bytes are at hand.
     constexpr std::size_t kBlock = std::size_t{1} << 20;
     HugeVector<char> buffer;
-    std::vector<std::string_view> accepted;  // the block's lines that became mind lines
-    std::size_t pos = 0;                     // span offset of the first byte not yet split
+    LineMarks marks;
+    std::vector<ReplyIndex::MarkedLine> accepted;  // the block's lines that became mind lines
+    std::size_t pos = 0;                           // span offset of the first byte not yet split
     FlagGuard views(keepViews_, true);
     while (pos < size) {
         const std::size_t want = std::min(kBlock, size - pos);
@@ -235,7 +237,7 @@ std::size_t Ai::loadFrom(int fd, const std::string& name, std::uint64_t length) 
             const std::size_t before = lines_.size();
             acceptLoadedLine(text.substr(pos + bom, longLine.length - bom));
             if (lines_.size() != before) {
-                const std::string_view start = head.substr(bom);
+                const ReplyIndex::MarkedLine start = ReplyIndex::markLine(head.substr(bom));
                 index_->append(&start, 1);
             }
             pos = longLine.next;
@@ -248,20 +250,51 @@ std::size_t Ai::loadFrom(int fd, const std::string& name, std::uint64_t length) 
             if (end != text.data() + size)
                 used += end[0] == '\r' && end + 1 != text.data() + size && end[1] == '\n' ? 2 : 1;
         }
-        // NUL bytes are rare: only in a block that holds one is each line searched for it.
-        const bool hasNul = std::memchr(block, '\0', used) != nullptr;
-        LineSplitter split(std::string_view(block, used));
-        std::string_view line;
         accepted.clear();
-        while (split.next(line)) {
-            if (hasNul)
-                if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos)
-                    line = line.substr(0, nul);
-            line = dropBom(line);
+        // The line at [from, end) of the block, its byte-order mark dropped, goes to the mind.
+        auto accept = [&](std::size_t from, std::size_t end) -> bool {
+            if (end - from >= kBom.size() && std::string_view(block + from, kBom.size()) == kBom)
+                from += kBom.size();
             const std::size_t before = lines_.size();
-            acceptLoadedLine(
-                std::string_view(text.data() + pos + (line.data() - block), line.size()));
-            if (lines_.size() != before) accepted.push_back(line);
+            acceptLoadedLine(std::string_view(text.data() + pos + from, end - from));
+            if (lines_.size() == before) return false;
+            accepted.emplace_back().bytes = std::string_view(block + from, end - from);
+            return true;
+        };
+        if (marks.mark(std::string_view(block, used))) {
+            // The usual block: its line ends and blanks are marked at once, and each line is
+            // split into its fields from the marks.
+            for (std::size_t at = 0; at < used;) {
+                const std::size_t end = marks.nextEnd(at);
+                std::size_t next = end + 1;
+                if (end < used && block[end] == '\r' && next < used && block[next] == '\n') ++next;
+                if (accept(at, end)) {
+                    ReplyIndex::MarkedLine& line = accepted.back();
+                    const std::size_t from = static_cast<std::size_t>(line.bytes.data() - block);
+                    if (line.bytes.size() <= kLongestLine) {
+                        const std::size_t b1 = marks.nextBlank(from);
+                        const std::size_t b2 = b1 < end ? marks.nextBlank(b1 + 1) : end;
+                        const std::size_t b3 = b2 < end ? marks.nextBlank(b2 + 1) : end;
+                        if (b3 < end) {
+                            line.blank[0] = static_cast<std::uint32_t>(b1 - from);
+                            line.blank[1] = static_cast<std::uint32_t>(b2 - from);
+                            line.blank[2] = static_cast<std::uint32_t>(b3 - from);
+                        }
+                    }
+                }
+                at = next;
+            }
+        } else {
+            // A block that holds a NUL byte (rare): each line ends at its first NUL.
+            LineSplitter split(std::string_view(block, used));
+            std::string_view line;
+            while (split.next(line)) {
+                const auto from = static_cast<std::size_t>(line.data() - block);
+                const std::size_t nul = line.find('\0');
+                const std::size_t end = from + (nul == std::string_view::npos ? line.size() : nul);
+                if (accept(from, end))
+                    accepted.back() = ReplyIndex::markLine(accepted.back().bytes);
+            }
         }
         index_->append(accepted.data(), accepted.size());
         pos += used;

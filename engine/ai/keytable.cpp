@@ -86,6 +86,14 @@ std::uint32_t KeyTable::id(std::string_view key, const Probe& found) {
     return number;
 }
 
+void KeyTable::reserve(std::size_t keys) {
+    if (count_ != 0) return;
+    // The table grows once it is seven tenths full.
+    std::size_t slots = std::max<std::size_t>(slots_.size(), std::size_t{1} << 10);
+    while (slots * 7 < keys * 10) slots *= 2;
+    if (slots != slots_.size()) slots_ = HugeVector<Slot>(slots);
+}
+
 void KeyTable::grow() {
     // Past its first small size the table goes straight to a megabyte, which takes huge pages:
     // each page first touched in a block of ordinary pages costs a trap into the kernel.

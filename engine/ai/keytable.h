@@ -54,6 +54,10 @@ public:
     void prefetch(const Probe& probe) const;
     // How many distinct keys were met.
     std::size_t size() const { return count_; }
+    // Room for keys distinct keys without growing, when the table is still empty (a table
+    // already in use grows as it needs). A table takes huge pages: room that no key falls in
+    // costs address space, not memory.
+    void reserve(std::size_t keys);
     void clear();
 
     // Eight bytes with A-Z mapped to a-z and every other byte as it is (asciiLower, eight at a

@@ -6,7 +6,7 @@
 namespace vebix {
 
 void LineStore::adopt(std::unique_ptr<char[]> block, std::size_t size) {
-    if (views_.empty() && span_.empty()) {
+    if (entries_.empty() && span_.empty()) {
         span_ = std::string_view(block.get(), size);
         spanNext_ = span_.data();
     }
@@ -14,7 +14,7 @@ void LineStore::adopt(std::unique_ptr<char[]> block, std::size_t size) {
 }
 
 void LineStore::adopt(std::unique_ptr<MappedFile> file) {
-    if (views_.empty() && span_.empty()) {
+    if (entries_.empty() && span_.empty()) {
         span_ = file->bytes();
         spanNext_ = span_.data();
         spanFile_ = file.get();
@@ -33,7 +33,8 @@ void LineStore::keepInMemory() const {
 }
 
 void LineStore::clear() {
-    views_.clear();
+    entries_.clear();
+    others_.clear();
     arena_.clear();
     mapped_.clear();
     span_ = {};
@@ -55,9 +56,9 @@ std::size_t LineStore::Reader::fill(std::size_t first, std::size_t last) {
     const std::size_t end = std::min(last, store_.spanLines_);
     const std::size_t start = store_.spanOffset(first);
     std::size_t stop = first + 1;
-    std::size_t to = start + store_.views_[first].size();
+    std::size_t to = start + store_.length(first);
     while (stop < end && !tooLong(stop)) {
-        const std::size_t lineEnd = store_.spanOffset(stop) + store_.views_[stop].size();
+        const std::size_t lineEnd = store_.spanOffset(stop) + store_.length(stop);
         if (lineEnd - start > blockBytes_) break;
         to = lineEnd;
         ++stop;
@@ -82,9 +83,9 @@ std::size_t LineStore::Reader::fill(std::size_t first, std::size_t last) {
 
 std::string_view LineStore::Reader::line(std::size_t i) {
     if (tooLong(i)) return {};
-    if (i >= store_.spanLines_) return store_.views_[i];
+    if (i >= store_.spanLines_) return store_[i];
     const std::size_t at = store_.spanOffset(i);
-    const std::size_t size = store_.views_[i].size();
+    const std::size_t size = store_.length(i);
     if (data_ == nullptr || at < offset_ || at + size > offset_ + bytes_) fill(i, i + 1);
     return {data_ + (at - offset_), size};
 }

@@ -15,7 +15,10 @@
 // may read (each with its own Reader).
 
 #include <cstddef>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -28,32 +31,74 @@ namespace vebix {
 
 class LineStore {
 public:
-    std::size_t size() const { return views_.size(); }
-    bool empty() const { return views_.empty(); }
-    std::string_view operator[](std::size_t i) const { return views_[i]; }
-    std::string_view back() const { return views_.back(); }
-    auto begin() const { return views_.begin(); }
-    auto end() const { return views_.end(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    std::string_view operator[](std::size_t i) const {
+        const std::uint64_t e = entries_[i];
+        const std::size_t length = e >> kOffsetBits;
+        if (length != kOther) return {span_.data() + (e & kOffsetMask), length};
+        return others_[e & kOffsetMask];
+    }
+    std::string_view back() const { return (*this)[size() - 1]; }
+
+    // The lines in order, as string views.
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+        Iterator() = default;
+        Iterator(const LineStore* store, std::size_t i) : store_(store), i_(i) {}
+        std::string_view operator*() const { return (*store_)[i_]; }
+        std::string_view operator[](difference_type k) const {
+            return (*store_)[static_cast<std::size_t>(static_cast<difference_type>(i_) + k)];
+        }
+        Iterator& operator++() { return ++i_, *this; }
+        Iterator operator++(int) { return {store_, i_++}; }
+        Iterator& operator--() { return --i_, *this; }
+        Iterator operator--(int) { return {store_, i_--}; }
+        Iterator& operator+=(difference_type k) {
+            i_ = static_cast<std::size_t>(static_cast<difference_type>(i_) + k);
+            return *this;
+        }
+        Iterator& operator-=(difference_type k) { return *this += -k; }
+        friend Iterator operator+(Iterator a, difference_type k) { return a += k; }
+        friend Iterator operator+(difference_type k, Iterator a) { return a += k; }
+        friend Iterator operator-(Iterator a, difference_type k) { return a -= k; }
+        friend difference_type operator-(const Iterator& a, const Iterator& b) {
+            return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.i_ == b.i_; }
+        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.i_ <=> b.i_; }
+
+    private:
+        const LineStore* store_ = nullptr;
+        std::size_t i_ = 0;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
 
     // Appends a copy of line.
-    void push_back(std::string_view line) { views_.push_back(arena_.store(line)); }
+    void push_back(std::string_view line) { pushView(arena_.store(line)); }
     // Appends a line of size bytes kept by the store and returns where they go: the caller
     // writes them before anything reads the line. A line learned from a long text is made in
     // place rather than copied once more.
     char* pushNew(std::size_t size) {
         char* bytes = arena_.allocate(size);
-        views_.push_back({bytes, size});
+        pushView({bytes, size});
         return bytes;
     }
     // Appends a view of bytes owned by the caller, who keeps them alive and unchanged for as
     // long as this store holds them.
     void pushExternal(std::string_view line) {
-        if (spanLines_ == views_.size() && !span_.empty() && line.data() >= spanNext_ &&
+        if (spanLines_ == entries_.size() && !span_.empty() && line.data() >= spanNext_ &&
             line.data() + line.size() <= span_.data() + span_.size()) {
             ++spanLines_;
             spanNext_ = line.data() + line.size();
         }
-        views_.push_back(line);
+        pushView(line);
     }
     // Takes ownership of a block of bytes (a whole file read at once); lines appended with
     // pushExternal may then view it. It lives until clear(). The first block or mapped file
@@ -62,7 +107,7 @@ public:
     // Takes ownership of a mapped file; lines appended with pushExternal may then view its
     // bytes. It stays mapped until clear().
     void adopt(std::unique_ptr<MappedFile> file);
-    void reserve(std::size_t lines) { views_.reserve(lines); }
+    void reserve(std::size_t lines) { entries_.reserve(lines); }
     void clear();
     // Changes on every clear(): lines at the same position before and after a clear are not
     // the same lines. Whatever is derived from lines remembers it to know when to start over.
@@ -106,7 +151,7 @@ public:
         static constexpr std::size_t kDefaultBlock = std::size_t{256} << 10;
 
     private:
-        bool tooLong(std::size_t i) const { return store_.views_[i].size() > longest_; }
+        bool tooLong(std::size_t i) const { return store_.length(i) > longest_; }
 
         const LineStore& store_;
         std::size_t blockBytes_;
@@ -121,11 +166,38 @@ public:
     };
 
 private:
+    // A line is eight bytes: a line that lies in the span (nearly every line of a loaded mind)
+    // is its offset there and its length; any other line is kOther and its number in others_.
+    static constexpr unsigned kOffsetBits = 40;
+    static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
+    static constexpr std::size_t kOther = (std::size_t{1} << (64 - kOffsetBits)) - 1;
+
+    void pushView(std::string_view line) {
+        const auto at = reinterpret_cast<std::uintptr_t>(line.data());
+        const auto from = reinterpret_cast<std::uintptr_t>(span_.data());
+        const std::uint64_t offset = at - from;
+        if (!span_.empty() && at >= from && offset <= kOffsetMask && line.size() < kOther &&
+            line.size() <= span_.size() - offset) {
+            entries_.push_back(offset | (std::uint64_t{line.size()} << kOffsetBits));
+        } else {
+            entries_.push_back(others_.size() | (std::uint64_t{kOther} << kOffsetBits));
+            others_.push_back(line);
+        }
+    }
+    std::size_t length(std::size_t i) const {
+        const std::uint64_t e = entries_[i];
+        const std::size_t length = e >> kOffsetBits;
+        return length != kOther ? length : others_[e & kOffsetMask].size();
+    }
+    // For a line of the span.
     std::size_t spanOffset(std::size_t i) const {
-        return static_cast<std::size_t>(views_[i].data() - span_.data());
+        const std::uint64_t e = entries_[i];
+        if ((e >> kOffsetBits) != kOther) return e & kOffsetMask;
+        return static_cast<std::size_t>(others_[e & kOffsetMask].data() - span_.data());
     }
 
-    HugeVector<std::string_view> views_;
+    HugeVector<std::uint64_t> entries_;
+    std::vector<std::string_view> others_;
     Arena arena_;
     std::vector<std::unique_ptr<MappedFile>> mapped_;
     std::string_view span_;

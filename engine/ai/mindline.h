@@ -84,8 +84,9 @@ inline bool eightDigits(std::uint64_t bytes, std::uint64_t& value) {
 }  // namespace detail
 
 // Every line of a mind is read for its time, and nearly every time has ten digits: those are
-// read eight at a time, in line.
-inline std::optional<std::uint32_t> parseTime(std::string_view field) {
+// read eight at a time, in line. parseTimeInto is parseTime for a loop over millions of lines:
+// true and the time in out, or false.
+inline bool parseTimeInto(std::string_view field, std::uint32_t& out) {
     if constexpr (std::endian::native == std::endian::little) {
         if (field.size() == 10) {
             std::uint64_t bytes;
@@ -93,14 +94,23 @@ inline std::optional<std::uint32_t> parseTime(std::string_view field) {
             std::uint64_t value;
             const char c8 = field[8], c9 = field[9];
             if (!detail::eightDigits(bytes, value) || c8 < '0' || c8 > '9' || c9 < '0' || c9 > '9')
-                return std::nullopt;
+                return false;
             value = value * 100 + static_cast<unsigned>(c8 - '0') * 10 +
                     static_cast<unsigned>(c9 - '0');
-            if (value > 0xFFFFFFFFull) return std::nullopt;
-            return static_cast<std::uint32_t>(value);
+            if (value > 0xFFFFFFFFull) return false;
+            out = static_cast<std::uint32_t>(value);
+            return true;
         }
     }
-    return detail::parseAnyTime(field);
+    const std::optional<std::uint32_t> t = detail::parseAnyTime(field);
+    if (t) out = *t;
+    return t.has_value();
+}
+
+inline std::optional<std::uint32_t> parseTime(std::string_view field) {
+    std::uint32_t t;
+    if (!parseTimeInto(field, t)) return std::nullopt;
+    return t;
 }
 
 // True for a valid code point that is neither alphabetic nor an ASCII digit.

@@ -99,6 +99,10 @@ std::uint32_t hashWord(std::uint16_t type, std::string_view text) {
 // The longest key kept to tell a run of lines of one conversation.
 constexpr std::size_t kKeptKeyBytes = 256;
 
+// Fewer lines than a conversation holds on the big minds measured (about eight): what the key
+// table is sized for at first.
+constexpr std::size_t kLinesPerConversation = 6;
+
 // Short lines compare their tokens pairwise; long ones use a set.
 constexpr std::size_t kPairwiseFirstCheck = 48;
 
@@ -129,6 +133,21 @@ void ReplyIndex::reserve(std::size_t lines) {
     flags_.reserve(lines);
     textOffset_.reserve(lines);
     tokenStart_.reserve(lines);
+    // A mind's conversations are some lines each: growing the table as keys come would
+    // rebuild it several times over on a big mind.
+    conversations_.reserve(lines / kLinesPerConversation);
+}
+
+ReplyIndex::MarkedLine ReplyIndex::markLine(std::string_view line) {
+    MarkedLine m;
+    m.bytes = line;
+    std::size_t b1, b2, b3;
+    if (line.size() <= kLongestLine && findBlanks(line, b1, b2, b3)) {
+        m.blank[0] = static_cast<std::uint32_t>(b1);
+        m.blank[1] = static_cast<std::uint32_t>(b2);
+        m.blank[2] = static_cast<std::uint32_t>(b3);
+    }
+    return m;
 }
 
 void ReplyIndex::sync(const LineStore& lines) {
@@ -143,57 +162,31 @@ void ReplyIndex::sync(const LineStore& lines) {
     for (std::size_t i = time_.size(); i < n;) {
         const std::size_t end = reader.fill(i, n);
         for (; i < end; ++i) {
-            const std::string_view line = reader.line(i);
+            const MarkedLine line = markLine(reader.line(i));
             append(&line, 1);
         }
     }
 }
 
-struct ReplyIndex::LineFacts {
-    std::string_view key;
-    std::uint32_t time = 0;
-    std::uint8_t flags = 0;
-    std::uint8_t textOffset = 0;
-    bool shortKey = false;  // a key of at most sixteen bytes, probed already
-    bool sameKey = false;   // usable, with the key of the usable line before it
-    KeyTable::Probe probe;  // of key, when shortKey or not sameKey
-};
-
-ReplyIndex::LineFacts ReplyIndex::readLine(std::string_view line) {
-    LineFacts f;
-    std::size_t b1, b2, b3;
-    // A line too long for replies has no facts: replies pass it over (as a Reader, which gives
-    // it as an empty line, has them do).
-    if (line.size() > kLongestLine || !findBlanks(line, b1, b2, b3)) return f;
-    // "<ai>" after the suffix strip: "<ai>" itself, or "<ai><ai>".
-    const std::string_view speaker = line.substr(b2 + 1, b3 - b2 - 1);
-    if ((speaker.size() == 4 || speaker.size() == 8) && speaker.starts_with(kAiSpeaker) &&
-        speaker.ends_with(kAiSpeaker))
-        f.flags |= kAiStripped;
-    f.flags |= kHasText;
-    f.textOffset = static_cast<std::uint8_t>(std::min<std::size_t>(b3 + 1, 255));
-    if (const auto t = parseTime(line.substr(b1 + 1, b2 - b1 - 1))) {
-        f.flags |= kUsable;
-        f.time = *t;
-        f.key = line.substr(0, b1);
-        // Nearly every key is short, in a line of 32 bytes or more (see findBlanks).
-        if (line.size() >= 32 && b1 <= 16) {
-            f.shortKey = true;
-            f.probe = KeyTable::probeShort(line.data(), b1);
-        }
-    }
-    return f;
-}
-
-void ReplyIndex::append(const std::string_view* lines, std::size_t count) {
+void ReplyIndex::append(const MarkedLine* lines, std::size_t count) {
     // Lines of one conversation come in runs, and each run looks up its key once. On a big
     // mind of short chats that is a look-up every few lines into a table far bigger than the
-    // cache, so the lines go in small batches: the first pass reads them and sets the look-ups
-    // of new keys going, the second makes them once the table's memory is at hand.
+    // cache, so the lines go in small batches: the first pass reads them, writes what they
+    // say of themselves and sets the look-ups of new keys going, the second makes the look-ups
+    // once the table's memory is at hand and gives each line its conversation.
     constexpr std::size_t kBatch = 32;
-    LineFacts facts[kBatch];
+    constexpr std::uint8_t kNoKey = 0xFF;    // not usable: no conversation
+    constexpr std::uint8_t kSameKey = 0xFE;  // the key of the usable line before it
+    struct LookUp {
+        std::string_view key;
+        KeyTable::Probe probe;
+        bool shortKey = false;
+    };
+    LookUp lookUps[kBatch];
+    std::uint8_t lookUpOf[kBatch];
     for (std::size_t from = 0; from < count; from += kBatch) {
         const std::size_t n = std::min(kBatch, count - from);
+        std::size_t looked = 0;
         // The key of the usable line before: short ones are told by their probes, letter
         // case ignored as the table ignores it, longer ones by their bytes.
         bool haveKey = lastConversation_ != kNone;
@@ -201,43 +194,72 @@ void ReplyIndex::append(const std::string_view* lines, std::size_t count) {
         KeyTable::Probe previousProbe = lastProbe_;
         std::string_view previous = lastKey_;
         for (std::size_t k = 0; k < n; ++k) {
-            LineFacts& f = facts[k];
-            f = readLine(lines[from + k]);
-            if (!(f.flags & kUsable)) continue;
-            f.sameKey =
-                haveKey && previousShort == f.shortKey &&
-                (f.shortKey ? KeyTable::sameShortKey(f.probe, previousProbe) : f.key == previous);
-            if (!f.sameKey) {
-                if (!f.shortKey) f.probe = KeyTable::probe(f.key);
-                conversations_.prefetch(f.probe);
+            const MarkedLine& m = lines[from + k];
+            const std::string_view line = m.bytes;
+            std::uint8_t flags = 0;
+            std::uint8_t textOffset = 0;
+            std::uint32_t time = 0;
+            lookUpOf[k] = kNoKey;
+            // A line too long for replies, or with fewer than three blanks, has no facts:
+            // replies pass it over (as a Reader, which gives a long line as an empty line,
+            // has them do).
+            if (m.blank[2] != kNoBlanks) {
+                const std::size_t b1 = m.blank[0], b2 = m.blank[1], b3 = m.blank[2];
+                // "<ai>" after the suffix strip: "<ai>" itself, or "<ai><ai>".
+                const std::string_view speaker = line.substr(b2 + 1, b3 - b2 - 1);
+                if ((speaker.size() == 4 || speaker.size() == 8) &&
+                    speaker.starts_with(kAiSpeaker) && speaker.ends_with(kAiSpeaker))
+                    flags |= kAiStripped;
+                flags |= kHasText;
+                textOffset = static_cast<std::uint8_t>(std::min<std::size_t>(b3 + 1, 255));
+                if (parseTimeInto(line.substr(b1 + 1, b2 - b1 - 1), time)) {
+                    flags |= kUsable;
+                    const std::string_view key = line.substr(0, b1);
+                    // Nearly every key is short, in a line of sixteen bytes or more.
+                    const bool shortKey = line.size() >= 16 && b1 <= 16;
+                    KeyTable::Probe probe;
+                    if (shortKey) probe = KeyTable::probeShort(line.data(), b1);
+                    const bool same =
+                        haveKey && previousShort == shortKey &&
+                        (shortKey ? KeyTable::sameShortKey(probe, previousProbe) : key == previous);
+                    if (same) {
+                        lookUpOf[k] = kSameKey;
+                    } else {
+                        if (!shortKey) probe = KeyTable::probe(key);
+                        conversations_.prefetch(probe);
+                        lookUps[looked] = {key, probe, shortKey};
+                        lookUpOf[k] = static_cast<std::uint8_t>(looked++);
+                    }
+                    // A key too long to be a name is looked up for every line rather than
+                    // kept.
+                    haveKey = key.size() <= kKeptKeyBytes;
+                    previousShort = shortKey;
+                    previousProbe = probe;
+                    previous = key;
+                }
             }
-            // A key too long to be a name is looked up for every line rather than kept.
-            haveKey = f.key.size() <= kKeptKeyBytes;
-            previousShort = f.shortKey;
-            previousProbe = f.probe;
-            previous = f.key;
+            time_.push_back(time);
+            flags_.push_back(flags);
+            textOffset_.push_back(textOffset);
+            tokenStart_.push_back(kNone);
         }
         for (std::size_t k = 0; k < n; ++k) {
-            const LineFacts& f = facts[k];
             std::uint32_t conversation = 0;
-            if (f.sameKey) {
+            if (lookUpOf[k] == kSameKey) {
                 conversation = lastConversation_;
-            } else if (f.flags & kUsable) {
-                conversation = conversations_.id(f.key, f.probe);
-                if (f.key.size() <= kKeptKeyBytes) {
-                    lastKeyShort_ = f.shortKey;
-                    lastProbe_ = f.probe;
-                    if (!f.shortKey) lastKey_.assign(f.key);
+            } else if (lookUpOf[k] != kNoKey) {
+                const LookUp& l = lookUps[lookUpOf[k]];
+                conversation = conversations_.id(l.key, l.probe);
+                if (l.key.size() <= kKeptKeyBytes) {
+                    lastKeyShort_ = l.shortKey;
+                    lastProbe_ = l.probe;
+                    if (!l.shortKey) lastKey_.assign(l.key);
                     lastConversation_ = conversation;
                 } else {
                     lastConversation_ = kNone;
                 }
             }
-            time_.push_back(f.time);
             conversation_.push_back(conversation);
-            flags_.push_back(f.flags);
-            textOffset_.push_back(f.textOffset);
-            tokenStart_.push_back(kNone);
         }
     }
 }

@@ -36,12 +36,23 @@ public:
         bool longLine = false;               // a long line (scoring::isLongLine)
     };
 
+    // A line's bytes and where its first three blanks are (offsets into it), as a loader that
+    // has found them while splitting its block hands it over. A line with fewer than three
+    // blanks, or longer than kLongestLine, has blank[2] == kNoBlanks.
+    struct MarkedLine {
+        std::string_view bytes;
+        std::uint32_t blank[3] = {0, 0, kNoBlanks};
+    };
+    static constexpr std::uint32_t kNoBlanks = 0xFFFFFFFFu;
+    // line, with its blanks looked for.
+    static MarkedLine markLine(std::string_view line);
+
     // Brings the per-line facts up to date with lines: the lines appended since the last call,
     // or all of them again when lines was cleared in between.
     void sync(const LineStore& lines);
     // Takes in the next lines of the store last synced (their bytes, read by the caller): a
     // loader hands over the lines of each block it reads while it has their bytes at hand.
-    void append(const std::string_view* lines, std::size_t count);
+    void append(const MarkedLine* lines, std::size_t count);
     // Room for this many lines without growing.
     void reserve(std::size_t lines);
 
@@ -78,11 +89,8 @@ public:
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-    // What append works out for one line before it looks up its conversation.
-    struct LineFacts;
     class PoolSink;
     void reset();
-    static LineFacts readLine(std::string_view line);
     std::uint32_t wordId(std::uint16_t type, std::string_view text);
 
     std::uint64_t epoch_ = ~std::uint64_t{0};

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/chat/conversation.h"
+#include "app/chat/conversationtesthelper.h"
 #include "app/mind/mindkeeper.h"
 #include "app/mind/vebixai.h"
 #include "app/platform/settings.h"
@@ -480,6 +482,46 @@ TEST_F(ChatSessionTest, LinesASessionNeverSavedAreTakenBackByTheNext) {
         EXPECT_EQ(loaded, 1u) << line;
     }
     EXPECT_EQ(chat.close(), ChatSession::Closed::Saved);
+}
+
+// An autosave tick that comes while a line is heard and not yet answered (as one does while the
+// engine works, and saves at once in a new mind) saves nothing: a run ended there would leave
+// the line without its answer. The tick after the answer saves both, on an existing mind and on
+// a new one alike.
+TEST_F(ChatSessionTest, AnAutosaveWaitsForTheAnswerOfALineHeard) {
+    for (const bool newMind : {true, false}) {
+        SCOPED_TRACE(newMind ? "new mind" : "existing mind");
+        const std::string file = path(newMind ? "new.mdd" : "old.mdd");
+        if (!newMind) writeMind("old.mdd");
+        ScriptedFrontEnd frontEnd;
+        auto chat = session(frontEnd);
+        frontEnd.nameAnswers.push_back("Ann");
+        ASSERT_EQ(chat->open(file), ChatSession::Opened::Greeted);
+        auto* timer = chat->findChild<QTimer*>(QStringLiteral("autosaveTimer"));
+        ASSERT_TRUE(timer);
+        auto tick = [&] {
+            clock_.advanceSeconds(600);
+            ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
+        };
+        const std::string before = read(file);
+        int replies = 0;
+        ConversationTestHelper::setEngineCalls(
+            chat->conversation(),
+            {[&](VebixAi&, const std::string&, const std::string&, std::uint32_t) {
+                 ++replies;
+                 tick();  // while the engine works
+                 return std::string("an answer worth keeping");
+             },
+             {}});
+        ASSERT_TRUE(chat->say("a question worth keeping"));
+        EXPECT_EQ(replies, 1);
+        EXPECT_EQ(read(file), before);  // nothing of the exchange yet
+        tick();
+        const std::string after = read(file);
+        EXPECT_NE(after.find("a question worth keeping"), std::string::npos) << after;
+        EXPECT_NE(after.find("an answer worth keeping"), std::string::npos) << after;
+        EXPECT_EQ(chat->close(), ChatSession::Closed::Saved);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -166,6 +167,58 @@ TEST(IndexedScoring, SameAsReferenceOnOddLines) {
         queries.push_back({"Noah 23", "Noah 23", in, 2000000000});
     }
     expectSameCandidates(ai, queries, 41);
+}
+
+// A loader splits each line into its fields from the marks of the block it reads. Lines whose
+// fields fall anywhere against those marks (keys of every length up to and past sixteen bytes,
+// one past 256, the same key again in other letter case, after a byte-order mark, behind every
+// kind of line end, times that do not read, two blanks only) give the indexed scorer what the
+// reference reads in their bytes.
+TEST(IndexedScoring, SameAsReferenceOnLinesReadFromAFile) {
+    rng::seed(61);
+    const std::vector<std::string> speakers = {"<ai>", "<ai><ai>", "Sam", "x<ai>", "Nemo!q"};
+    const std::vector<std::string> texts = {"cats and dogs", "the cat sat on the mat", "12 cats 12",
+                                            "dogs #- not offered", ""};
+    const std::vector<std::string> ends = {"\r\n", "\n", "\r", "\n\n"};
+    std::vector<std::string> keys;
+    for (std::size_t length = 1; length <= 40; ++length) {
+        std::string key;
+        for (std::size_t k = 0; k < length; ++k) key.push_back("aBcD_9"[(k + length) % 6]);
+        keys.push_back(key);
+    }
+    keys.push_back(std::string(300, 'K'));
+    std::string file;
+    std::uint32_t time = 1000;
+    for (int run = 0; run < 400; ++run) {
+        // Runs of one conversation, coming back to earlier ones, in any letter case.
+        std::string key = keys[rng::next() % keys.size()];
+        if (rng::next() % 2)
+            for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::size_t lines = 1 + rng::next() % 5;
+        for (std::size_t k = 0; k < lines; ++k) {
+            if (rng::next() % 23 == 0) file += "\xEF\xBB\xBF";
+            time += static_cast<std::uint32_t>(rng::next() % 400);
+            const std::uint64_t kind = rng::next() % 20;
+            const std::string when = kind == 0   ? "later"
+                                     : kind == 1 ? std::to_string(time - 5000)
+                                                 : std::to_string(time);
+            file += key + " " + when + " " + speakers[rng::next() % speakers.size()];
+            if (kind != 2) file += " " + texts[rng::next() % texts.size()];
+            file += ends[rng::next() % ends.size()];
+        }
+    }
+    vebix::testing::TempDir dir;
+    const std::string path = dir.file("odd.dat");
+    vebix::testing::writeBytes(path, file);
+    Ai ai;
+    ASSERT_GT(ai.loadFile(path), 1000u);
+    AiTestHelper::setFillWords(ai, {"the", "cat"});
+    std::vector<Query> queries;
+    for (const std::string input : {"cats", "the cat sat", "12 dogs", "mat"}) {
+        queries.push_back({"Sam", keys[3], input, time - 2000});
+        queries.push_back({"Sam", keys[20], input, time + 60});
+    }
+    expectSameCandidates(ai, queries, 71);
 }
 
 TEST(IndexedScoring, FollowsLearningAndReloading) {

@@ -55,31 +55,38 @@ TEST(KeyTable, CaseIsIgnoredAndEveryOtherByteCounts) {
 }
 
 // Many keys of every length, met in a random order and in random letter case, get the numbers
-// a plain map of their lower-case forms gives them, through many growths of the table.
+// a plain map of their lower-case forms gives them, through many growths of the table, and
+// the same in a table that made room for a few keys or for all of them at first.
 TEST(KeyTable, NumbersAsAPlainMapGivesThem) {
-    rng::seed(11);
-    std::vector<std::string> keys;
-    for (int i = 0; i < 30000; ++i) {
-        std::string k;
-        const std::size_t length = rng::next() % 40;
-        for (std::size_t j = 0; j < length; ++j) k.push_back("aBz_9\xC3Q"[rng::next() % 7]);
-        keys.push_back(k);
-    }
-    KeyTable table;
-    std::unordered_map<std::string, std::uint32_t> expected;
-    for (int round = 0; round < 3; ++round) {
-        for (std::string k : keys) {
-            for (char& c : k)
-                if (rng::next() % 2) c = asciiUpper(c);
-            const auto [it, fresh] =
-                expected.try_emplace(lowerAscii(k), static_cast<std::uint32_t>(expected.size()));
-            ASSERT_EQ(table.id(k), it->second) << k;
+    for (const std::size_t reserved : {std::size_t{0}, std::size_t{50}, std::size_t{40000}}) {
+        SCOPED_TRACE(reserved);
+        rng::seed(11);
+        std::vector<std::string> keys;
+        for (int i = 0; i < 30000; ++i) {
+            std::string k;
+            const std::size_t length = rng::next() % 40;
+            for (std::size_t j = 0; j < length; ++j) k.push_back("aBz_9\xC3Q"[rng::next() % 7]);
+            keys.push_back(k);
         }
+        KeyTable table;
+        table.reserve(reserved);
+        std::unordered_map<std::string, std::uint32_t> expected;
+        for (int round = 0; round < 3; ++round) {
+            for (std::string k : keys) {
+                for (char& c : k)
+                    if (rng::next() % 2) c = asciiUpper(c);
+                const auto [it, fresh] = expected.try_emplace(
+                    lowerAscii(k), static_cast<std::uint32_t>(expected.size()));
+                ASSERT_EQ(table.id(k), it->second) << k;
+            }
+            // Asked for room once in use, the table keeps what it holds.
+            table.reserve(reserved * 2);
+        }
+        EXPECT_EQ(table.size(), expected.size());
+        table.clear();
+        EXPECT_EQ(table.size(), 0u);
+        EXPECT_EQ(table.id(keys[5]), 0u);
     }
-    EXPECT_EQ(table.size(), expected.size());
-    table.clear();
-    EXPECT_EQ(table.size(), 0u);
-    EXPECT_EQ(table.id(keys[5]), 0u);
 }
 
 // A short key probed in place, from a line with more bytes after it, is the key probed alone:
