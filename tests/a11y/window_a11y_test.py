@@ -51,6 +51,16 @@ if not os.path.exists(LAUNCHER):
 started = []
 
 
+def copy_program(folder):
+    """A copy of the program in folder, with the modules it opens from beside itself."""
+    shutil.copy(VEBIX, os.path.join(folder, "vebix"))
+    built = os.path.dirname(VEBIX)
+    for name in os.listdir(built):
+        if name.startswith("vebix-") and name.endswith(".so"):
+            shutil.copy(os.path.join(built, name), folder)
+    return os.path.join(folder, "vebix")
+
+
 def start(args, **kw):
     proc = subprocess.Popen(args, start_new_session=True, **kw)
     started.append(proc)
@@ -143,7 +153,7 @@ try:
     # The other bot: a copy of the program in a folder of its own, with its own mind.
     bea = os.path.join(scratch, "Bea")
     os.makedirs(bea)
-    shutil.copy(VEBIX, os.path.join(bea, "vebix"))
+    copy_program(bea)
     with open(os.path.join(SOURCE, "app/resources/template_mind.mdd"), "rb") as f:
         template = f.read()
     with open(os.path.join(bea, "Bea.mdd"), "wb") as f:
@@ -158,9 +168,8 @@ try:
     # Our copy lives in a folder it may write, so that Enable UDLP writes beside it.
     own = os.path.join(scratch, "bin")
     os.makedirs(own)
-    shutil.copy(VEBIX, os.path.join(own, "vebix"))
     # A first start: the new mind goes to the documents folder.
-    program = start([os.path.join(own, "vebix")], env=env, cwd=scratch)
+    program = start([copy_program(own)], env=env, cwd=scratch)
 
     def app():
         desktop = pyatspi.Registry.getDesktop(0)
