@@ -223,8 +223,12 @@ TEST_F(ProcessTest, AChildsOwnGroupEndsWithIt) {
          false},
         {"killed, own group", true, "sleep 1000 &\necho $! > left.pid\nexec sleep 1000", true,
          false},
+        // The script ends only once the leftover has a session of its own: ended before, it
+        // would take the leftover with its group while that is still in it.
         {"ends by itself, a session of its own", true,
-         "setsid sleep 1000 &\necho $! > left.pid\nexit 0", false, true},
+         "setsid sh -c 'echo $$ > left.tmp && mv left.tmp left.pid && exec sleep 1000' &\n"
+         "while [ ! -s left.pid ]; do :; done\nexit 0",
+         false, true},
         {"ends by itself, no group of its own", false, "sleep 1000 &\necho $! > left.pid\nexit 0",
          false, true},
     };
