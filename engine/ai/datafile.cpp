@@ -1,10 +1,15 @@
 #include <cerrno>
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -135,6 +140,110 @@ std::size_t wholeLines(std::string_view block, bool atEnd) {
     return end;
 }
 
+// Takes the lines of each block a loader has split into the reply index, on a second thread
+// while the loader reads and splits the next block. On a big mind the two halves of loading
+// cost about the same, and with a second core they are done side by side.
+//
+// Two batches take turns: the loader fills one (the lines view its own block of bytes) while
+// the worker takes the other, and waits for a batch (and so for its block) to be taken before
+// it fills it again. The worker takes them in the order they were handed over, so the index
+// gets the lines in file order, as when one thread does both.
+//
+// Unthreaded, hand() takes the batch at once: a small text does not repay a thread, and a
+// system that will not start one still loads.
+class IndexFeeder {
+public:
+    IndexFeeder(ReplyIndex& index, bool threaded) : index_(index) {
+        if (!threaded) return;
+        try {
+            worker_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the loader takes each batch itself.
+        }
+    }
+    // Ends the worker. After an error the batches not yet taken are dropped: the index then
+    // holds a prefix of the lines, as a load that failed half-way leaves it anyway.
+    ~IndexFeeder() {
+        if (!worker_.joinable()) return;
+        {
+            MutexLock lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+    IndexFeeder(const IndexFeeder&) = delete;
+    IndexFeeder& operator=(const IndexFeeder&) = delete;
+
+    // Batch b (0 or 1), empty and the loader's to fill: waits until the worker has taken what
+    // it held. Throws what the worker met.
+    std::vector<ReplyIndex::MarkedLine>& batch(int b) {
+        if (worker_.joinable()) {
+            MutexLock lock(mutex_);
+            while (handed_[b] && !error_) changed_.wait(mutex_);
+            if (error_) std::rethrow_exception(error_);
+        }
+        batches_[b].clear();
+        return batches_[b];
+    }
+    // Batch b is full: the index takes it next.
+    void hand(int b) {
+        if (!worker_.joinable()) {
+            index_.append(batches_[b].data(), batches_[b].size());
+            return;
+        }
+        {
+            MutexLock lock(mutex_);
+            handed_[b] = true;
+        }
+        changed_.notify_all();
+    }
+    // Returns once every batch handed over is in the index (the index is then the loader's to
+    // use). Throws what the worker met.
+    void drain() {
+        if (!worker_.joinable()) return;
+        MutexLock lock(mutex_);
+        while ((handed_[0] || handed_[1]) && !error_) changed_.wait(mutex_);
+        if (error_) std::rethrow_exception(error_);
+    }
+
+private:
+    void run() {
+        for (int b = 0;; b ^= 1) {
+            {
+                MutexLock lock(mutex_);
+                while (!handed_[b] && !stop_) changed_.wait(mutex_);
+                if (!handed_[b]) return;
+            }
+            // The batch is the worker's until it says it has taken it; the mutex orders the
+            // loader's writes to it before these reads.
+            try {
+                index_.append(batches_[b].data(), batches_[b].size());
+            } catch (...) {
+                MutexLock lock(mutex_);
+                error_ = std::current_exception();
+            }
+            bool failed;
+            {
+                MutexLock lock(mutex_);
+                handed_[b] = false;
+                failed = error_ != nullptr;
+            }
+            changed_.notify_all();
+            if (failed) return;
+        }
+    }
+
+    ReplyIndex& index_;
+    std::vector<ReplyIndex::MarkedLine> batches_[2];  // owned as handed_ says
+    Mutex mutex_;
+    std::condition_variable_any changed_;
+    bool handed_[2] VEBIX_GUARDED_BY(mutex_) = {false, false};  // the worker's until taken
+    bool stop_ VEBIX_GUARDED_BY(mutex_) = false;
+    std::exception_ptr error_ VEBIX_GUARDED_BY(mutex_);
+    std::thread worker_;
+};
+
 // A line of a mapped file that does not end within the block read for it.
 struct LongLine {
     std::string head;        // its first bytes, enough to tell it is too long for replies
@@ -206,31 +315,37 @@ std::size_t Ai::loadFrom(int fd, const std::string& name, std::uint64_t length) 
     lines_.reserve(size / 64 + 16);  // about the lines of a mind; the list grows if need be
 
     // One pass from start to end, a block at a time. A mapped file is read through its
-    // descriptor into one buffer rather than through the mapping, so that no page of the
+    // descriptor into a buffer rather than through the mapping, so that no page of the
     // mapping is brought in: the lines are views into the mapping, read later only where a
-    // reply needs them. Each line's facts go to the reply index while its bytes are at hand.
+    // reply needs them. Each line's facts go to the reply index while its bytes are at hand,
+    // on a second thread when there are more than a couple of blocks (see IndexFeeder).
     constexpr std::size_t kBlock = std::size_t{1} << 20;
+    const bool threaded = size > 2 * kBlock;
+    // A mapped file's blocks are read into it: two of them in turn when threaded, the block
+    // one batch views staying as it is until the index has taken the batch.
     HugeVector<char> buffer;
+    if (mapped) buffer.resize(threaded ? 2 * kBlock : std::min(kBlock, size));
+    IndexFeeder feeder(*index_, threaded);  // after buffer: ends before it goes
     LineMarks marks;
-    std::vector<ReplyIndex::MarkedLine> accepted;  // the block's lines that became mind lines
-    std::size_t pos = 0;                           // span offset of the first byte not yet split
+    std::size_t pos = 0;  // span offset of the first byte not yet split
     FlagGuard views(keepViews_, true);
-    while (pos < size) {
+    for (int turn = 0; pos < size; turn ^= 1) {
         const std::size_t want = std::min(kBlock, size - pos);
+        // The block's lines that became mind lines.
+        std::vector<ReplyIndex::MarkedLine>& accepted = feeder.batch(turn);
+        char* const room = mapped ? buffer.data() + (threaded ? turn * kBlock : 0) : nullptr;
         const char* block = text.data() + pos;
         if (mapped) {
-            if (buffer.size() < want) buffer.resize(want);
-            if (!lines_.readSpan(pos, want, buffer.data()))
+            if (!lines_.readSpan(pos, want, room))
                 throw systemError("Read error while loading AI file '" + name + "'", EIO);
-            block = buffer.data();
+            block = room;
         }
         // Bytes of whole lines (with their ends) at the block's start.
         std::size_t used = wholeLines(std::string_view(block, want), pos + want == size);
         if (used == 0 && mapped) {
             // A line longer than the block, far too long for replies (see kLongestLine): it is
             // kept as a view into the file, and the reply index sees only its start.
-            const LongLine longLine =
-                readLongLine(lines_, pos, want, size, buffer.data(), kBlock, name);
+            const LongLine longLine = readLongLine(lines_, pos, want, size, room, kBlock, name);
             std::string_view head(longLine.head);
             head = head.substr(0, std::min(head.size(), longLine.length));
             const std::size_t bom = head.starts_with(kBom) ? kBom.size() : 0;
@@ -238,9 +353,11 @@ std::size_t Ai::loadFrom(int fd, const std::string& name, std::uint64_t length) 
             acceptLoadedLine(text.substr(pos + bom, longLine.length - bom));
             if (lines_.size() != before) {
                 const ReplyIndex::MarkedLine start = ReplyIndex::markLine(head.substr(bom));
+                feeder.drain();  // the lines before it go in first
                 index_->append(&start, 1);
             }
             pos = longLine.next;
+            feeder.hand(turn);  // empty, but the worker takes the turns in order
             continue;
         }
         if (used == 0) {
@@ -250,7 +367,6 @@ std::size_t Ai::loadFrom(int fd, const std::string& name, std::uint64_t length) 
             if (end != text.data() + size)
                 used += end[0] == '\r' && end + 1 != text.data() + size && end[1] == '\n' ? 2 : 1;
         }
-        accepted.clear();
         // The line at [from, end) of the block, its byte-order mark dropped, goes to the mind.
         auto accept = [&](std::size_t from, std::size_t end) -> bool {
             if (end - from >= kBom.size() && std::string_view(block + from, kBom.size()) == kBom)
@@ -296,9 +412,10 @@ std::size_t Ai::loadFrom(int fd, const std::string& name, std::uint64_t length) 
                     accepted.back() = ReplyIndex::markLine(accepted.back().bytes);
             }
         }
-        index_->append(accepted.data(), accepted.size());
+        feeder.hand(turn);
         pos += used;
     }
+    feeder.drain();
     finishLoading();
     return lines_.size();
 }

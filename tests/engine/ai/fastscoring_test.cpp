@@ -117,6 +117,25 @@ TEST(IndexedScoring, SameAsReferenceOnTwentyThousandLineMind) {
     expectSameCandidates(ai, queriesFor(ai, 1704200000, 8), 31);
 }
 
+// A mind of more than a couple of megabytes read from its file: its blocks are split on one
+// thread while their lines go into the index on another. The first scoring after the load
+// makes its tokens afresh, the later ones keep them.
+TEST(IndexedScoring, SameAsReferenceOnAMindOfManyBlocksReadFromAFile) {
+    mindgen::Options options;
+    options.lines = 50000;
+    options.seed = 2;
+    options.plain = true;
+    const std::string text = mindgen::makeMind(mindgen::readCorpusFile(kCorpus), options);
+    ASSERT_GT(text.size(), std::size_t{3} << 20);
+    vebix::testing::TempDir dir;
+    const std::string path = dir.file("mind_50000.dat");
+    vebix::testing::writeBytes(path, text);
+    Ai ai;
+    ASSERT_EQ(ai.loadFile(path), 50000u);
+    ai.calcFillWords();
+    expectSameCandidates(ai, queriesFor(ai, afterNewest(ai), 6), 41);
+}
+
 TEST(IndexedScoring, SameAsReferenceOnOddLines) {
     std::vector<std::string> lines;
     const std::string longText = [] {
