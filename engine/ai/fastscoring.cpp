@@ -305,6 +305,7 @@ std::vector<Ai::Sim> Ai::scoreLinesIndexed(std::string_view partnerName,
 
     // 2. The own score of every open line.
     Query query(*this, index, input);
+    const bool keepTokens = index.scoringKeepsTokens();
     HugeVector<OpenLine> scored(open.size());
     // The open lines come in runs between chunks: each run is read at once.
     LineStore::Reader reader(lines_, std::size_t{64} << 10, kLongestLine);
@@ -330,15 +331,14 @@ std::vector<Ai::Sim> Ai::scoreLinesIndexed(std::string_view partnerName,
 
         std::uint64_t own = recencyBonus(referenceTime, index.time(i));
         own += conversationBonus(mline, conversationKey, partnerName);
-        const ReplyIndex::LineTokens toks = index.tokens(i, mline.text);
+        const ReplyIndex::LineTokens toks = index.tokens(i, mline.text, keepTokens);
         own += query.phraseScore(toks);
         o.own = finishOwnScore(own, toks.longLine);
     }
 
     // 3. The walk over conversations, as the reference makes it.
     HugeVector<Context> contexts(index.conversationCount());
-    std::vector<Sim> candidates;
-    candidates.reserve(MaxCandidatesBuilding);
+    scoring::Candidates candidates(true);
     std::size_t k = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const OpenLine* o = nullptr;
@@ -360,8 +360,7 @@ std::vector<Ai::Sim> Ai::scoreLinesIndexed(std::string_view partnerName,
     }
 
     if (onDebug_) debug(scoring::chunkedReport(n - open.size(), n));
-    trimCandidates(candidates);
-    return candidates;
+    return candidates.take();
 }
 
 void Ai::prepareReplies(const std::atomic<bool>& stop) const {

@@ -113,8 +113,11 @@ void ReplyIndex::reset() {
     conversation_.clear();
     flags_.clear();
     textOffset_.clear();
-    tokenStart_.clear();
+    tokenStart_ = HugeVector<std::uint32_t>();
+    reserved_ = 0;
     pool_.clear();
+    scratch_.clear();
+    scorings_ = 0;
     conversations_.clear();
     slots_.clear();
     hashes_.assign(1, 0);
@@ -132,7 +135,8 @@ void ReplyIndex::reserve(std::size_t lines) {
     conversation_.reserve(lines);
     flags_.reserve(lines);
     textOffset_.reserve(lines);
-    tokenStart_.reserve(lines);
+    if (!tokenStart_.empty()) tokenStart_.reserve(lines);
+    reserved_ = std::max(reserved_, lines);
     // A mind's conversations are some lines each: growing the table as keys come would
     // rebuild it several times over on a big mind.
     conversations_.reserve(lines / kLinesPerConversation);
@@ -241,7 +245,7 @@ void ReplyIndex::append(const MarkedLine* lines, std::size_t count) {
             time_.push_back(time);
             flags_.push_back(flags);
             textOffset_.push_back(textOffset);
-            tokenStart_.push_back(kNone);
+            if (!tokenStart_.empty()) tokenStart_.push_back(kNone);
         }
         for (std::size_t k = 0; k < n; ++k) {
             std::uint32_t conversation = 0;
@@ -325,68 +329,86 @@ std::uint32_t ReplyIndex::wordId(std::uint16_t type, std::string_view text) {
     return id;
 }
 
-// Turns the tokens of a line into word numbers as they come, straight into the pool.
+// Turns the tokens of a line into word numbers as they come, straight into the pool (or the
+// scratch room).
 class ReplyIndex::PoolSink final : public TokenSink {
 public:
-    explicit PoolSink(ReplyIndex& index) : index_(index) {}
+    PoolSink(ReplyIndex& index, HugeVector<std::uint32_t>& out) : index_(index), out_(out) {}
     void push(std::uint16_t type, std::string_view text) override {
         std::uint32_t id = kBreak;
         if (type == TokenType::Word || type == TokenType::Number) {
             id = index_.wordId(type, text);
             if (type == TokenType::Word) ++words;
         }
-        index_.pool_.push_back(id);
+        out_.push_back(id);
     }
     void pop() override {
-        const std::uint32_t id = index_.pool_.back();
+        const std::uint32_t id = out_.back();
         if (id != kBreak && index_.types_[id] == TokenType::Word) --words;
-        index_.pool_.pop_back();
+        out_.pop_back();
     }
     std::size_t words = 0;  // Word tokens pushed and not taken back
 
 private:
     ReplyIndex& index_;
+    HugeVector<std::uint32_t>& out_;
 };
 
-ReplyIndex::LineTokens ReplyIndex::tokens(std::size_t i, std::string_view text) {
-    if (tokenStart_[i] == kNone) {
+std::uint32_t ReplyIndex::makeTokens(std::string_view text, HugeVector<std::uint32_t>& out) {
+    const auto start = static_cast<std::uint32_t>(out.size());
+    out.push_back(0);
+    PoolSink sink(*this, out);
+    tokenizeInto(text, sink);
+    // Each token that is the first of its kind in the line is marked. A word's number stands
+    // for its type and text, so equal numbers are equal tokens.
+    std::uint32_t* ids = out.data() + start + 1;
+    const std::size_t count = out.size() - start - 1;
+    std::unordered_set<std::uint32_t> seen;
+    const bool pairwise = count <= kPairwiseFirstCheck;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint32_t id = ids[k];
+        if (id == kBreak) continue;
+        bool first;
+        if (pairwise) {
+            first = true;
+            for (std::size_t j = 0; j < k; ++j)
+                if ((ids[j] & kIdMask) == id) {
+                    first = false;
+                    break;
+                }
+        } else {
+            first = seen.insert(id).second;
+        }
+        if (first) ids[k] = id | kFirstBit;
+    }
+    out[start] =
+        static_cast<std::uint32_t>(count) | (scoring::isLongLine(sink.words) ? kFirstBit : 0u);
+    return start;
+}
+
+ReplyIndex::LineTokens ReplyIndex::tokens(std::size_t i, std::string_view text, bool keep) {
+    const HugeVector<std::uint32_t>* from = &pool_;
+    std::uint32_t start;
+    if (hasTokens(i)) {
+        start = tokenStart_[i];
+    } else if (keep) {
+        if (tokenStart_.empty()) {
+            tokenStart_.reserve(std::max(reserved_, size()));
+            tokenStart_.resize(size(), kNone);
+        }
         // The pool starts at a megabyte, in huge pages (see KeyTable::grow).
         if (pool_.capacity() == 0) pool_.reserve((std::size_t{1} << 20) / sizeof(std::uint32_t));
-        const auto start = static_cast<std::uint32_t>(pool_.size());
-        pool_.push_back(0);
-        PoolSink sink(*this);
-        tokenizeInto(text, sink);
-        // Each token that is the first of its kind in the line is marked. A word's number
-        // stands for its type and text, so equal numbers are equal tokens.
-        std::uint32_t* ids = pool_.data() + start + 1;
-        const std::size_t count = pool_.size() - start - 1;
-        std::unordered_set<std::uint32_t> seen;
-        const bool pairwise = count <= kPairwiseFirstCheck;
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::uint32_t id = ids[k];
-            if (id == kBreak) continue;
-            bool first;
-            if (pairwise) {
-                first = true;
-                for (std::size_t j = 0; j < k; ++j)
-                    if ((ids[j] & kIdMask) == id) {
-                        first = false;
-                        break;
-                    }
-            } else {
-                first = seen.insert(id).second;
-            }
-            if (first) ids[k] = id | kFirstBit;
-        }
-        pool_[start] =
-            static_cast<std::uint32_t>(count) | (scoring::isLongLine(sink.words) ? kFirstBit : 0u);
+        start = makeTokens(text, pool_);
         tokenStart_[i] = start;
+    } else {
+        scratch_.clear();
+        start = makeTokens(text, scratch_);
+        from = &scratch_;
     }
-    const std::uint32_t start = tokenStart_[i];
     LineTokens out;
-    out.count = pool_[start] & kIdMask;
-    out.longLine = (pool_[start] & kFirstBit) != 0;
-    out.ids = pool_.data() + start + 1;
+    out.count = (*from)[start] & kIdMask;
+    out.longLine = ((*from)[start] & kFirstBit) != 0;
+    out.ids = from->data() + start + 1;
     return out;
 }
 

@@ -67,10 +67,18 @@ public:
     std::uint32_t conversation(std::size_t i) const { return conversation_[i]; }
     std::size_t conversationCount() const { return conversations_.size(); }
 
-    // The tokens of line i, whose text field is text; made on the first call. The pointer
-    // stays valid until the next call of tokens() or sync().
-    LineTokens tokens(std::size_t i, std::string_view text);
-    bool hasTokens(std::size_t i) const { return tokenStart_[i] != kNone; }
+    // The tokens of line i, whose text field is text. With keep they are kept, and a later
+    // call gives them without making them again; else they are made into scratch room, unless
+    // kept before. The pointer stays valid until the next call of tokens() or sync().
+    LineTokens tokens(std::size_t i, std::string_view text, bool keep = true);
+    bool hasTokens(std::size_t i) const {
+        return i < tokenStart_.size() && tokenStart_[i] != kNone;
+    }
+    // Whether a scorer, about to score lines, should keep their tokens: not the first time
+    // after the index starts over, from the second on. A mind that answers once (bot mode, a
+    // single reply) would only hold memory for them; one that answers again and again has
+    // them kept from its second reply (and by prepareReplies) on.
+    bool scoringKeepsTokens() { return scorings_++ > 0; }
 
     // The lines a phrase search found (see Ai::findLineWithPhrase), kept for the next search
     // of the same phrase (ASCII case ignored) with the same exclude: generation often looks
@@ -90,6 +98,8 @@ private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
     class PoolSink;
+    // Makes the tokens of text at the end of out (a header, then the ids); returns where.
+    std::uint32_t makeTokens(std::string_view text, HugeVector<std::uint32_t>& out);
     void reset();
     std::uint32_t wordId(std::uint16_t type, std::string_view text);
 
@@ -104,9 +114,14 @@ private:
     };
     HugeVector<std::uint8_t> flags_;
     HugeVector<std::uint8_t> textOffset_;   // 255: look for it again
-    HugeVector<std::uint32_t> tokenStart_;  // into pool_, or kNone
+    // Into pool_, or kNone. Empty until tokens are first kept; from then on one per line.
+    HugeVector<std::uint32_t> tokenStart_;
+    std::size_t reserved_ = 0;  // the lines reserve() made room for
     // Per line with tokens: a header (token count, bit 31 set for a long line), then the ids.
     HugeVector<std::uint32_t> pool_;
+    // The tokens of the last line made and not kept, in the same form.
+    HugeVector<std::uint32_t> scratch_;
+    std::uint64_t scorings_ = 0;  // since the index started over
     // Conversations by key, letter case ignored.
     KeyTable conversations_;
     // The word table; index 0 stands for kBreak. Looked up through an open-addressing table of

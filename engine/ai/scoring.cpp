@@ -101,8 +101,7 @@ std::vector<Ai::Sim> Ai::scoreLines(std::string_view partnerName, std::string_vi
     scoring::Chunking chunking(n);
     std::uint64_t chunked = 0;
     std::unordered_map<std::string, Context> contexts;
-    std::vector<Sim> candidates;
-    candidates.reserve(MaxCandidatesBuilding);
+    scoring::Candidates candidates(false);  // every cut made, to check the fast scorer's
 
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view line = lines_[i];
@@ -140,8 +139,7 @@ std::vector<Ai::Sim> Ai::scoreLines(std::string_view partnerName, std::string_vi
     }
 
     if (onDebug_) debug(scoring::chunkedReport(chunked, n));
-    trimCandidates(candidates);
-    return candidates;
+    return candidates.take();
 }
 
 }  // namespace vebix

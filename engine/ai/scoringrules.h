@@ -125,6 +125,36 @@ struct Context {
     std::uint32_t lastTime = 0;
 };
 
+// The candidates a walk gathers, in mind order, cut to the best Ai::MaxCandidates (the earlier
+// first among equal scores, the sort being stable) whenever Ai::MaxCandidatesBuilding are held.
+// With skipBeaten, a line that scores no more than the last one kept at the latest cut is not
+// taken at all: it comes after the ones kept, so every later cut would drop it again, and the
+// list ends the same while most of a big mind's lines are never sorted.
+class Candidates {
+public:
+    explicit Candidates(bool skipBeaten) : skipBeaten_(skipBeaten) {
+        list_.reserve(Ai::MaxCandidatesBuilding);
+    }
+    void add(const Ai::Sim& sim) {
+        if (static_cast<int>(sim.score) <= bar_) return;
+        if (list_.size() >= static_cast<std::size_t>(Ai::MaxCandidatesBuilding)) {
+            Ai::trimCandidates(list_);
+            if (skipBeaten_) bar_ = list_.back().score;
+        }
+        list_.push_back(sim);
+    }
+    // The best of them, best first.
+    std::vector<Ai::Sim> take() {
+        Ai::trimCandidates(list_);
+        return std::move(list_);
+    }
+
+private:
+    std::vector<Ai::Sim> list_;
+    const bool skipBeaten_;
+    int bar_ = -1;  // a line must score more than this to be taken
+};
+
 // One line as the walk over conversations sees it.
 struct WalkLine {
     std::uint32_t index = 0;
@@ -140,7 +170,7 @@ struct WalkLine {
 // pause since the conversation's previous line, a scored line's score adds the conversation's
 // running score, and the running score carries half of both on. A line earlier than its
 // predecessor in the conversation is ignored and leaves the context as it was.
-inline void walk(Context& ctx, const WalkLine& line, std::vector<Ai::Sim>& candidates) {
+inline void walk(Context& ctx, const WalkLine& line, Candidates& candidates) {
     std::uint64_t own = line.own;
     if (ctx.lastTime != 0) {
         const auto g = static_cast<std::int32_t>(line.time - ctx.lastTime);
@@ -163,11 +193,7 @@ inline void walk(Context& ctx, const WalkLine& line, std::vector<Ai::Sim>& candi
             sim.score -= sim.score / 3;
         else if (line.penalty == SpeakerPenalty::Half)
             sim.score = sim.score / 2;
-        if (line.candidate) {
-            if (candidates.size() >= static_cast<std::size_t>(Ai::MaxCandidatesBuilding))
-                Ai::trimCandidates(candidates);
-            candidates.push_back(sim);
-        }
+        if (line.candidate) candidates.add(sim);
     }
 
     ctx.lastTime = line.time;

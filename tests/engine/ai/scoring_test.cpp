@@ -192,8 +192,9 @@ TEST(Scoring, ScoresSaturateInsteadOfWrapping) {
         line.own = c.own;
         line.scored = line.candidate = true;
         line.penalty = c.penalty;
-        std::vector<Ai::Sim> candidates;
-        scoring::walk(context, line, candidates);
+        scoring::Candidates gathered(true);
+        scoring::walk(context, line, gathered);
+        const std::vector<Ai::Sim> candidates = gathered.take();
         ASSERT_EQ(candidates.size(), 1u);
         EXPECT_EQ(candidates[0].score, c.score);
     }
@@ -231,6 +232,36 @@ TEST(Scoring, TrimCandidatesKeepsTheBest48) {
     ASSERT_EQ(sims.size(), 48u);
     EXPECT_EQ(sims.front().score, 59);
     EXPECT_EQ(sims.back().score, 12);
+}
+
+TEST(Scoring, CandidatesPassedOverEndAsTheCutsLeaveThem) {
+    // Lines that score no more than the last one kept are never taken; the list must end as
+    // when every line is taken and cut, ties included (the earlier line first).
+    std::uint64_t state = 7;
+    auto next = [&state] {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<std::uint32_t>(state >> 33);
+    };
+    for (const std::uint32_t range : {3u, 40u, 1000u}) {
+        for (const std::size_t count : {std::size_t{10}, std::size_t{64}, std::size_t{65},
+                                        std::size_t{5000}}) {
+            SCOPED_TRACE(std::to_string(range) + " scores, " + std::to_string(count) + " lines");
+            scoring::Candidates skipping(true), taking(false);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                // Scores that rise now and then, as a big mind's best lines come late.
+                const Ai::Sim sim{i, i % 7, static_cast<std::uint16_t>(next() % range + i / 50)};
+                skipping.add(sim);
+                taking.add(sim);
+            }
+            const std::vector<Ai::Sim> a = skipping.take(), b = taking.take();
+            ASSERT_EQ(a.size(), b.size());
+            ASSERT_EQ(a.size(), std::min<std::size_t>(count, 48));
+            for (std::size_t k = 0; k < a.size(); ++k) {
+                EXPECT_EQ(a[k].index, b[k].index) << k;
+                EXPECT_EQ(a[k].score, b[k].score) << k;
+            }
+        }
+    }
 }
 
 TEST(Scoring, AtMost48CandidatesFromAnyMind) {
