@@ -244,6 +244,10 @@ private:
     std::function<void(std::string_view)> onDebug_;  // an optional sink for diagnostics
     ReplySourceSink onReplySource_;
     bool keepViews_ = false;  // loadText without copying: acceptLoadedLine stores views
+    // A reply that scores at least this many lines on their words, or searches at least this
+    // many bytes for a phrase, does half of it on a second thread (see fastscoring.cpp).
+    std::size_t sharedScoringLines_ = std::size_t{16} << 10;
+    std::size_t sharedSearchBytes_ = std::size_t{4} << 20;
     // Taken by replies, learning, loading and prepareReplies, so that replies may run on two
     // threads and a preparation beside them; waiting threads go in turn, so a reply waits for
     // one step of a preparation, not for all of it. Learning also appends to lines_ under it,

@@ -29,6 +29,12 @@ public:
         ai.onDebug_ = std::move(sink);
     }
     static bool hasDebugSink(const Ai& ai) { return static_cast<bool>(ai.onDebug_); }
+    // From how many lines scored on their words, and from how many bytes searched for a
+    // phrase, a reply shares the work with a second thread; 0 for always.
+    static void setSharedWorkFrom(Ai& ai, std::size_t lines, std::size_t bytes) {
+        ai.sharedScoringLines_ = lines;
+        ai.sharedSearchBytes_ = bytes;
+    }
 };
 
 }  // namespace vebix

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "engine/ai/ai.h"
@@ -7,6 +8,7 @@
 #include "engine/base/ascii.h"
 #include "engine/base/clock.h"
 #include "engine/base/random.h"
+#include "engine/base/sidebyside.h"
 #include "engine/enparse/likeness.h"
 #include "engine/enparse/tokenizer.h"
 
@@ -98,28 +100,39 @@ std::string Ai::chooseReply(std::string_view partnerName, std::vector<Sim>& cand
             std::string r = generateReply(partnerName, tokens[seed].text());
             if (r.empty() || r == input) continue;
             if (rng::next() & 1) {
-                // Not a repeat of something somebody said.
-                bool repeat = false;
+                // Not a repeat of something somebody said. A big mind's two halves are looked
+                // through at once, each giving up when the other has found one.
                 const char lead = firstAlnumUpper(r);
                 MutexLock lock(indexMutex_);
                 index_->sync(lines_);
-                LineStore::Reader reader(lines_, LineStore::Reader::kDefaultBlock, kLongestLine);
-                for (std::size_t i = 0; i < lines_.size() && !repeat;) {
-                    const std::size_t end = reader.fill(i, lines_.size());
-                    for (; i < end; ++i) {
-                        if (index_->fromAi(i)) continue;
-                        const std::string_view line = reader.line(i);
-                        const std::string_view text = index_->text(i, line);
-                        // looseEquals starts with the first letters or digits: most lines
-                        // differ there.
-                        if (firstAlnumUpper(text) != lead) continue;
-                        if (hasExcludeMark(line)) continue;
-                        if (looseEquals(text, r)) {
-                            repeat = true;
-                            break;
+                const ReplyIndex& index = *index_;
+                std::atomic<bool> found{false};
+                auto look = [&](std::size_t from, std::size_t to) {
+                    LineStore::Reader reader(lines_, LineStore::Reader::kDefaultBlock,
+                                             kLongestLine);
+                    for (std::size_t i = from; i < to && !found.load(std::memory_order_relaxed);) {
+                        const std::size_t end = reader.fill(i, to);
+                        for (; i < end; ++i) {
+                            if (index.fromAi(i)) continue;
+                            const std::string_view line = reader.line(i);
+                            const std::string_view text = index.text(i, line);
+                            // looseEquals starts with the first letters or digits: most lines
+                            // differ there.
+                            if (firstAlnumUpper(text) != lead) continue;
+                            if (hasExcludeMark(line)) continue;
+                            if (looseEquals(text, r)) {
+                                found.store(true, std::memory_order_relaxed);
+                                return;
+                            }
                         }
                     }
-                }
+                };
+                const std::size_t n = lines_.size();
+                if (n >= 2 && lines_.spanText().size() >= sharedSearchBytes_)
+                    runSideBySide([&] { look(0, n / 2); }, [&] { look(n / 2, n); });
+                else
+                    look(0, n);
+                const bool repeat = found.load();
                 if (repeat) continue;
             }
             debug("Tries: " + std::to_string(attempt));

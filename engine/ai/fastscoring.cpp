@@ -21,6 +21,12 @@
 //      compared with all), and once per pair of distinct words.
 //   4. The walk over conversations (recency, pause decay, running scores, candidates) is the
 //      reference's, on numbers instead of texts.
+//
+// A line's own score depends on the line and the input alone, so on a big mind the open lines
+// are split in two and a second thread scores the later half with a word table of its own.
+// That is done only when the tokens are not being kept (a mind's first reply, the one bot mode
+// makes cold): kept tokens are numbers into the index's table, which only the reply's own thread
+// may add to.
 
 #include <algorithm>
 #include <string>
@@ -29,6 +35,7 @@
 #include "engine/base/mutex.h"
 #include "engine/ai/scoringrules.h"
 #include "engine/base/ascii.h"
+#include "engine/base/sidebyside.h"
 #include "engine/enparse/likeness.h"
 #include "engine/enparse/tokenizer.h"
 
@@ -76,9 +83,9 @@ enum : std::uint8_t {
 // Everything worked out once per reply.
 class Query {
 public:
-    Query(const Ai& ai, ReplyIndex& index, std::string_view input)
+    Query(const Ai& ai, const WordTable& words, std::string_view input)
         : ai_(ai),
-          index_(index),
+          words_(words),
           tokens_(tokenize(scoring::readInput(input), Tokenize::Normalising)) {
         position_.assign(tokens_.size(), -1);
         first_.assign(tokens_.size(), 0);
@@ -168,7 +175,7 @@ private:
 
     void grow(std::uint32_t id) {
         if (state_.size() <= id) {
-            const std::size_t n = std::max<std::size_t>(index_.wordCount(), id + 1);
+            const std::size_t n = std::max<std::size_t>(words_.size(), id + 1);
             state_.resize(n, 0);
             g_.resize(n, 0);
             mFrom_.resize(n, 0);
@@ -176,16 +183,16 @@ private:
         }
     }
 
-    bool fillWord(std::uint32_t id) { return !ai_.notFillWord(index_.wordText(id)); }
+    bool fillWord(std::uint32_t id) { return !ai_.notFillWord(words_.text(id)); }
 
     // The run sum of line word id (as b) against the input (as A), over the input's first
     // occurrences.
     std::uint64_t g(std::uint32_t id) {
         grow(id);
         if (state_[id] & kHaveG) return g_[id];
-        const std::string_view w = index_.wordText(id);
+        const std::string_view w = words_.text(id);
         scratch_.clear();
-        if (index_.wordType(id) == TokenType::Word) {
+        if (words_.type(id) == TokenType::Word) {
             forWordsNear(w, [&](std::uint32_t d) {
                 const InputToken& a = inputs_[d];
                 std::uint32_t s;
@@ -224,9 +231,9 @@ private:
     std::pair<std::uint32_t, std::uint32_t> m(std::uint32_t id) {
         grow(id);
         if (!(state_[id] & kHaveM)) {
-            const std::string_view w = index_.wordText(id);
+            const std::string_view w = words_.text(id);
             const auto from = static_cast<std::uint32_t>(matches_.size());
-            if (index_.wordType(id) == TokenType::Word) {
+            if (words_.type(id) == TokenType::Word) {
                 const bool fill = fillWord(id);
                 forWordsNear(w, [&](std::uint32_t d) {
                     const InputToken& b = inputs_[d];
@@ -252,7 +259,7 @@ private:
     }
 
     const Ai& ai_;
-    ReplyIndex& index_;
+    const WordTable& words_;  // the numbers of the lines' tokens
     TokenList tokens_;
     std::vector<std::int32_t> position_;  // input position -> distinct input token, or -1
     std::vector<std::uint8_t> first_;     // input position holds a first occurrence
@@ -303,37 +310,61 @@ std::vector<Ai::Sim> Ai::scoreLinesIndexed(std::string_view partnerName,
         open.push_back(static_cast<std::uint32_t>(i));
     }
 
-    // 2. The own score of every open line.
-    Query query(*this, index, input);
-    const bool keepTokens = index.scoringKeepsTokens();
+    // 2. The own score of every open line: of open[from, to), with query, whose numbers
+    // tokensOf(i, text) gives line i's tokens in.
     HugeVector<OpenLine> scored(open.size());
-    // The open lines come in runs between chunks: each run is read at once.
-    LineStore::Reader reader(lines_, std::size_t{64} << 10, kLongestLine);
-    std::size_t covered = 0;  // the reader holds the open lines before this one
-    for (std::size_t k = 0; k < open.size(); ++k) {
-        const std::uint32_t i = open[k];
-        if (!index.usable(i)) continue;
-        if (i >= covered) {
-            std::size_t last = i + 1;
-            for (std::size_t j = k + 1; j < open.size() && open[j] == last; ++j) ++last;
-            covered = reader.fill(i, last);
-        }
-        OpenLine& o = scored[k];
-        const std::string_view line = reader.line(i);
-        if (hasExcludeMark(line)) {
-            o.excluded = true;
-            continue;
-        }
-        const MindLine mline = parseLine(line, AiSuffix::Keep);
-        o.textOffset = static_cast<std::uint32_t>(mline.text.data() - line.data());
-        o.penalty = speakerPenalty(mline.speaker);
-        o.ai = mline.speaker == kAiSpeaker;
+    auto scoreOpen = [&](std::size_t from, std::size_t to, Query& query, auto&& tokensOf) {
+        // The open lines come in runs between chunks: each run is read at once.
+        LineStore::Reader reader(lines_, std::size_t{64} << 10, kLongestLine);
+        std::size_t covered = 0;  // the reader holds the open lines before this one
+        for (std::size_t k = from; k < to; ++k) {
+            const std::uint32_t i = open[k];
+            if (!index.usable(i)) continue;
+            if (i >= covered) {
+                std::size_t last = i + 1;
+                for (std::size_t j = k + 1; j < to && open[j] == last; ++j) ++last;
+                covered = reader.fill(i, last);
+            }
+            OpenLine& o = scored[k];
+            const std::string_view line = reader.line(i);
+            if (hasExcludeMark(line)) {
+                o.excluded = true;
+                continue;
+            }
+            const MindLine mline = parseLine(line, AiSuffix::Keep);
+            o.textOffset = static_cast<std::uint32_t>(mline.text.data() - line.data());
+            o.penalty = speakerPenalty(mline.speaker);
+            o.ai = mline.speaker == kAiSpeaker;
 
-        std::uint64_t own = recencyBonus(referenceTime, index.time(i));
-        own += conversationBonus(mline, conversationKey, partnerName);
-        const ReplyIndex::LineTokens toks = index.tokens(i, mline.text, keepTokens);
-        own += query.phraseScore(toks);
-        o.own = finishOwnScore(own, toks.longLine);
+            std::uint64_t own = recencyBonus(referenceTime, index.time(i));
+            own += conversationBonus(mline, conversationKey, partnerName);
+            const ReplyIndex::LineTokens toks = tokensOf(i, mline.text);
+            own += query.phraseScore(toks);
+            o.own = finishOwnScore(own, toks.longLine);
+        }
+    };
+    const bool keepTokens = index.scoringKeepsTokens();
+    auto scoreHere = [&](std::size_t from, std::size_t to) {
+        Query query(*this, index.words(), input);
+        scoreOpen(from, to, query, [&](std::size_t i, std::string_view text) {
+            return index.tokens(i, text, keepTokens);
+        });
+    };
+    if (keepTokens || open.size() < std::max<std::size_t>(sharedScoringLines_, 2)) {
+        scoreHere(0, open.size());
+    } else {
+        const std::size_t split = open.size() / 2;
+        runSideBySide([&] { scoreHere(0, split); },
+                      [&] {
+                          WordTable words;
+                          HugeVector<std::uint32_t> made;
+                          Query query(*this, words, input);
+                          scoreOpen(
+                              split, open.size(), query, [&](std::size_t, std::string_view text) {
+                                  made.clear();
+                                  return WordTable::tokensAt(made, words.makeTokens(text, made));
+                              });
+                      });
     }
 
     // 3. The walk over conversations, as the reference makes it.

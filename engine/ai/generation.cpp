@@ -9,6 +9,7 @@
 #include "engine/ai/findnocase.h"
 #include "engine/base/ascii.h"
 #include "engine/base/random.h"
+#include "engine/base/sidebyside.h"
 #include "engine/enparse/tokenizer.h"
 #include "engine/enparse/unicode.h"
 
@@ -131,10 +132,9 @@ std::vector<Token> Ai::tokensFromWord(const std::vector<Token>& tokens, int k) {
 
 std::vector<std::uint32_t> Ai::linesWithPhrase(std::string_view phrase,
                                                std::string_view exclude) const {
-    std::vector<std::uint32_t> found;
     const ReplyIndex& index = *index_;
-    // Line i (its bytes: line) may lend its text.
-    auto consider = [&](std::size_t i, std::string_view line) {
+    // Line i (its bytes: line) may lend its text: it goes to found.
+    auto consider = [&](std::size_t i, std::string_view line, std::vector<std::uint32_t>& found) {
         if (index.fromAi(i)) return;
         const std::string_view text = index.text(i, line);
         const std::size_t pos = findNoCase(text, phrase);
@@ -143,42 +143,58 @@ std::vector<std::uint32_t> Ai::linesWithPhrase(std::string_view phrase,
         if (!exclude.empty() && exclude.find(text) != std::string_view::npos) return;
         found.push_back(static_cast<std::uint32_t>(i));
     };
+    // The lines loaded from one text, [from, to) of them, are searched a block at a time: only
+    // a line whose bytes hold the phrase somewhere is looked at on its own.
+    const char* const span = lines_.spanText().data();
+    auto searchSpan = [&](std::size_t from, std::size_t to, std::vector<std::uint32_t>& found) {
+        LineStore::Reader reader(lines_, LineStore::Reader::kDefaultBlock, kLongestLine);
+        std::size_t i = from;
+        while (i < to) {
+            const std::size_t end = reader.fill(i, to);
+            const std::string_view block = reader.block();
+            const char* const base = span + reader.blockOffset();  // block[0] in the span
+            std::size_t at = 0;
+            while ((at = findNoCase(block, phrase, at)) != std::string_view::npos) {
+                // The line the hit starts in or after.
+                while (i < end &&
+                       static_cast<std::size_t>(lines_[i].data() + lines_[i].size() - base) <= at)
+                    ++i;
+                if (i == end) break;
+                const auto start = static_cast<std::size_t>(lines_[i].data() - base);
+                const std::size_t size = lines_[i].size();
+                if (at >= start && at + phrase.size() <= start + size) {
+                    consider(i, block.substr(start, size), found);
+                    at = start + size;
+                    ++i;
+                } else {
+                    ++at;  // across a line end, or in bytes no line holds
+                }
+            }
+            i = end;
+        }
+    };
+
+    std::vector<std::uint32_t> found;
+    std::size_t i = 0;
+    if (!phrase.empty() &&
+        phrase.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos) {
+        const std::size_t spanLines = lines_.spanLines();
+        if (spanLines >= 2 && lines_.spanText().size() >= sharedSearchBytes_) {
+            // A big mind's two halves at once; the later one's lines go after the earlier's.
+            std::vector<std::uint32_t> later;
+            runSideBySide([&] { searchSpan(0, spanLines / 2, found); },
+                          [&] { searchSpan(spanLines / 2, spanLines, later); });
+            found.insert(found.end(), later.begin(), later.end());
+        } else {
+            searchSpan(0, spanLines, found);
+        }
+        i = spanLines;
+    }
     const std::size_t n = lines_.size();
     LineStore::Reader reader(lines_, LineStore::Reader::kDefaultBlock, kLongestLine);
-    std::size_t i = 0;
-    // The lines loaded from one text are searched a block at a time: only a line whose bytes
-    // hold the phrase somewhere is looked at on its own.
-    const bool blocks = !phrase.empty() && phrase.find_first_of(std::string_view("\r\n\0", 3)) ==
-                                               std::string_view::npos;
-    const char* const span = lines_.spanText().data();
-    while (blocks && i < lines_.spanLines()) {
-        const std::size_t end = reader.fill(i, lines_.spanLines());
-        const std::string_view block = reader.block();
-        const char* const base = span + reader.blockOffset();  // block[0] in the span
-        std::size_t from = 0;
-        for (;;) {
-            const std::size_t at = findNoCase(block, phrase, from);
-            if (at == std::string_view::npos) break;
-            // The line the hit starts in or after.
-            while (i < end &&
-                   static_cast<std::size_t>(lines_[i].data() + lines_[i].size() - base) <= at)
-                ++i;
-            if (i == end) break;
-            const auto start = static_cast<std::size_t>(lines_[i].data() - base);
-            const std::size_t size = lines_[i].size();
-            if (at >= start && at + phrase.size() <= start + size) {
-                consider(i, block.substr(start, size));
-                from = start + size;
-                ++i;
-            } else {
-                from = at + 1;  // across a line end, or in bytes no line holds
-            }
-        }
-        i = end;
-    }
     while (i < n) {
         const std::size_t end = reader.fill(i, n);
-        for (; i < end; ++i) consider(i, reader.line(i));
+        for (; i < end; ++i) consider(i, reader.line(i), found);
     }
     return found;
 }

@@ -119,11 +119,7 @@ void ReplyIndex::reset() {
     scratch_.clear();
     scorings_ = 0;
     conversations_.clear();
-    slots_.clear();
-    hashes_.assign(1, 0);
-    texts_.clear();
-    words_.assign(1, std::string_view());
-    types_.assign(1, 0);
+    words_.clear();
     lastKey_.clear();
     lastKeyShort_ = false;
     lastConversation_ = kNone;
@@ -288,7 +284,15 @@ std::string_view ReplyIndex::text(std::size_t i, std::string_view line) const {
     return lineText(line);
 }
 
-std::uint32_t ReplyIndex::wordId(std::uint16_t type, std::string_view text) {
+void WordTable::clear() {
+    slots_.clear();
+    hashes_.assign(1, 0);
+    texts_.clear();
+    words_.assign(1, std::string_view());
+    types_.assign(1, 0);
+}
+
+std::uint32_t WordTable::id(std::uint16_t type, std::string_view text) {
     const std::uint32_t h = hashWord(type, text);
     // Words of up to eight bytes (most of them) are told apart by their slot alone: their
     // bytes, length and type are kept in it, so a look-up touches one place in memory.
@@ -329,35 +333,35 @@ std::uint32_t ReplyIndex::wordId(std::uint16_t type, std::string_view text) {
     return id;
 }
 
-// Turns the tokens of a line into word numbers as they come, straight into the pool (or the
-// scratch room).
-class ReplyIndex::PoolSink final : public TokenSink {
+// Turns the tokens of a line into word numbers as they come, straight into where they are
+// kept (or the scratch room).
+class WordTable::Sink final : public TokenSink {
 public:
-    PoolSink(ReplyIndex& index, HugeVector<std::uint32_t>& out) : index_(index), out_(out) {}
+    Sink(WordTable& table, HugeVector<std::uint32_t>& out) : table_(table), out_(out) {}
     void push(std::uint16_t type, std::string_view text) override {
         std::uint32_t id = kBreak;
         if (type == TokenType::Word || type == TokenType::Number) {
-            id = index_.wordId(type, text);
+            id = table_.id(type, text);
             if (type == TokenType::Word) ++words;
         }
         out_.push_back(id);
     }
     void pop() override {
         const std::uint32_t id = out_.back();
-        if (id != kBreak && index_.types_[id] == TokenType::Word) --words;
+        if (id != kBreak && table_.types_[id] == TokenType::Word) --words;
         out_.pop_back();
     }
     std::size_t words = 0;  // Word tokens pushed and not taken back
 
 private:
-    ReplyIndex& index_;
+    WordTable& table_;
     HugeVector<std::uint32_t>& out_;
 };
 
-std::uint32_t ReplyIndex::makeTokens(std::string_view text, HugeVector<std::uint32_t>& out) {
+std::uint32_t WordTable::makeTokens(std::string_view text, HugeVector<std::uint32_t>& out) {
     const auto start = static_cast<std::uint32_t>(out.size());
     out.push_back(0);
-    PoolSink sink(*this, out);
+    Sink sink(*this, out);
     tokenizeInto(text, sink);
     // Each token that is the first of its kind in the line is marked. A word's number stands
     // for its type and text, so equal numbers are equal tokens.
@@ -386,6 +390,15 @@ std::uint32_t ReplyIndex::makeTokens(std::string_view text, HugeVector<std::uint
     return start;
 }
 
+WordTable::LineTokens WordTable::tokensAt(const HugeVector<std::uint32_t>& out,
+                                          std::uint32_t start) {
+    LineTokens tokens;
+    tokens.count = out[start] & kIdMask;
+    tokens.longLine = (out[start] & kFirstBit) != 0;
+    tokens.ids = out.data() + start + 1;
+    return tokens;
+}
+
 ReplyIndex::LineTokens ReplyIndex::tokens(std::size_t i, std::string_view text, bool keep) {
     const HugeVector<std::uint32_t>* from = &pool_;
     std::uint32_t start;
@@ -398,18 +411,14 @@ ReplyIndex::LineTokens ReplyIndex::tokens(std::size_t i, std::string_view text, 
         }
         // The pool starts at a megabyte, in huge pages (see KeyTable::grow).
         if (pool_.capacity() == 0) pool_.reserve((std::size_t{1} << 20) / sizeof(std::uint32_t));
-        start = makeTokens(text, pool_);
+        start = words_.makeTokens(text, pool_);
         tokenStart_[i] = start;
     } else {
         scratch_.clear();
-        start = makeTokens(text, scratch_);
+        start = words_.makeTokens(text, scratch_);
         from = &scratch_;
     }
-    LineTokens out;
-    out.count = (*from)[start] & kIdMask;
-    out.longLine = ((*from)[start] & kFirstBit) != 0;
-    out.ids = from->data() + start + 1;
-    return out;
+    return WordTable::tokensAt(*from, start);
 }
 
 }  // namespace vebix

@@ -22,7 +22,10 @@
 
 namespace vebix {
 
-class ReplyIndex {
+// The words of a mind's lines as numbers: ids from 1 (0 stands for kBreak), each a type
+// (TokenType::Word or TokenType::Number) and a text, numbered as they are first met. Equal
+// numbers are equal tokens; the numbers mean something only to the table that gave them.
+class WordTable {
 public:
     // A token that is neither a Word nor a Number: it can only end a run.
     static constexpr std::uint32_t kBreak = 0;
@@ -30,11 +33,51 @@ public:
     static constexpr std::uint32_t kFirstBit = 0x80000000u;
     static constexpr std::uint32_t kIdMask = 0x7FFFFFFFu;
 
+    // A line's tokens as makeTokens() wrote them.
     struct LineTokens {
         const std::uint32_t* ids = nullptr;  // word ids, kBreak, each maybe with kFirstBit
         std::uint32_t count = 0;             // all tokens of the line
         bool longLine = false;               // a long line (scoring::isLongLine)
     };
+
+    // The id of a word, which is added when new.
+    std::uint32_t id(std::uint16_t type, std::string_view text);
+    std::size_t size() const { return words_.size(); }
+    std::uint16_t type(std::uint32_t id) const { return types_[id]; }
+    std::string_view text(std::uint32_t id) const { return words_[id]; }
+    void clear();
+
+    // Makes the tokens (normalising mode) of a line's text at the end of out: a header (the
+    // token count, kFirstBit set for a long line), then the ids. Returns where they start.
+    std::uint32_t makeTokens(std::string_view text, HugeVector<std::uint32_t>& out);
+    // The tokens makeTokens() wrote at start of out; valid until out changes.
+    static LineTokens tokensAt(const HugeVector<std::uint32_t>& out, std::uint32_t start);
+
+private:
+    class Sink;
+
+    // Looked up through an open-addressing table of (hash, id) slots: a reply on a big mind
+    // looks up thousands of words.
+    struct Slot {
+        std::uint64_t head = 0;   // the first eight bytes of the text, zeros after its end
+        std::uint32_t id = 0;     // 0: empty
+        std::uint16_t check = 0;  // more bits of the hash
+        std::uint8_t length = 0;  // of the text, 255 for 255 or more
+        std::uint8_t type = 0;    // TokenType::Word or Number
+    };
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> hashes_{0};  // by word id, for growing the table
+    Arena texts_;                           // the words' texts, which words_ views
+    std::vector<std::string_view> words_{std::string_view()};
+    std::vector<std::uint16_t> types_{0};
+};
+
+class ReplyIndex {
+public:
+    static constexpr std::uint32_t kBreak = WordTable::kBreak;
+    static constexpr std::uint32_t kFirstBit = WordTable::kFirstBit;
+    static constexpr std::uint32_t kIdMask = WordTable::kIdMask;
+    using LineTokens = WordTable::LineTokens;
 
     // A line's bytes and where its first three blanks are (offsets into it), as a loader that
     // has found them while splitting its block hands it over. A line with fewer than three
@@ -89,19 +132,13 @@ public:
     void keepFoundLines(std::string_view phrase, std::string_view exclude,
                         std::vector<std::uint32_t> found);
 
-    // The word table: ids from 1; type is TokenType::Word or TokenType::Number.
-    std::size_t wordCount() const { return words_.size(); }
-    std::uint16_t wordType(std::uint32_t id) const { return types_[id]; }
-    std::string_view wordText(std::uint32_t id) const { return words_[id]; }
+    // The numbers the tokens of tokens() are into.
+    const WordTable& words() const { return words_; }
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-    class PoolSink;
-    // Makes the tokens of text at the end of out (a header, then the ids); returns where.
-    std::uint32_t makeTokens(std::string_view text, HugeVector<std::uint32_t>& out);
     void reset();
-    std::uint32_t wordId(std::uint16_t type, std::string_view text);
 
     std::uint64_t epoch_ = ~std::uint64_t{0};
     // Per line.
@@ -113,7 +150,7 @@ private:
         kAiStripped = 4,  // the speaker is "<ai>" after the suffix strip
     };
     HugeVector<std::uint8_t> flags_;
-    HugeVector<std::uint8_t> textOffset_;   // 255: look for it again
+    HugeVector<std::uint8_t> textOffset_;  // 255: look for it again
     // Into pool_, or kNone. Empty until tokens are first kept; from then on one per line.
     HugeVector<std::uint32_t> tokenStart_;
     std::size_t reserved_ = 0;  // the lines reserve() made room for
@@ -124,20 +161,7 @@ private:
     std::uint64_t scorings_ = 0;  // since the index started over
     // Conversations by key, letter case ignored.
     KeyTable conversations_;
-    // The word table; index 0 stands for kBreak. Looked up through an open-addressing table of
-    // (hash, id) slots: a reply on a big mind looks up thousands of words.
-    struct Slot {
-        std::uint64_t head = 0;   // the first eight bytes of the text, zeros after its end
-        std::uint32_t id = 0;     // 0: empty
-        std::uint16_t check = 0;  // more bits of the hash
-        std::uint8_t length = 0;  // of the text, 255 for 255 or more
-        std::uint8_t type = 0;    // TokenType::Word or Number
-    };
-    std::vector<Slot> slots_;
-    std::vector<std::uint32_t> hashes_{0};  // by word id, for growing the table
-    Arena texts_;                           // the words' texts, which words_ views
-    std::vector<std::string_view> words_{std::string_view()};
-    std::vector<std::uint16_t> types_{0};
+    WordTable words_;
     // The previous line's key and its conversation: lines of one conversation come in runs.
     // A short key is kept as its probe, a longer one as its text.
     std::string lastKey_;

@@ -62,10 +62,13 @@ TEST(Corpus, ThousandRepliesOnAThousandLineMind) {
 // The replies of a generated 20,000-line mind read from a file (so its lines are views into the
 // file, searched a block at a time), learning every other exchange (so new lines mix with
 // loaded ones), are the ones recorded in replies_20000.txt: any change to scoring, choosing,
-// generation or loading that changes a single reply or random draw shows here.
+// generation or loading that changes a single reply or random draw shows here. So does sharing
+// the work with a second thread, which a mind this small does only when told to.
 TEST(Corpus, RepliesAreAsRecordedOnATwentyThousandLineMind) {
-    for (const bool prepared : {false, true}) {
-        SCOPED_TRACE(prepared ? "prepared" : "not prepared");
+    enum class Way { Plain, Prepared, Shared };
+    for (const Way way : {Way::Plain, Way::Prepared, Way::Shared}) {
+        const bool prepared = way == Way::Prepared;
+        SCOPED_TRACE(prepared ? "prepared" : way == Way::Shared ? "shared" : "plain");
         const std::string corpusFile = VEBIX_TEST_DATA_DIR "/corpus/chatterbot_en.txt";
         mindgen::Options options;
         options.lines = 20000;
@@ -81,6 +84,7 @@ TEST(Corpus, RepliesAreAsRecordedOnATwentyThousandLineMind) {
         ai.setName("Benchbot");
         ASSERT_EQ(ai.loadFile(path), 20000u);
         ai.calcFillWords();
+        if (way == Way::Shared) AiTestHelper::setSharedWorkFrom(ai, 0, 0);
         const std::atomic<bool> stop{false};
         if (prepared) ai.prepareReplies(stop);
 

@@ -136,6 +136,23 @@ TEST(IndexedScoring, SameAsReferenceOnAMindOfManyBlocksReadFromAFile) {
     expectSameCandidates(ai, queriesFor(ai, afterNewest(ai), 6), 41);
 }
 
+// The first scoring after a load shares its lines with a second thread, which numbers their
+// words in a table of its own: each query here is a mind's first, on a mind loaded afresh,
+// with the work shared however few the lines.
+TEST(IndexedScoring, SameAsReferenceWhenTwoThreadsShareTheFirstScoring) {
+    Ai first;
+    ASSERT_EQ(first.loadFile(VEBIX_TEST_DATA_DIR "/ai/mind_1000.dat"), 1000u);
+    const std::vector<Query> queries = queriesFor(first, afterNewest(first), 24);
+    for (std::size_t q = 0; q < queries.size(); ++q) {
+        SCOPED_TRACE(q);
+        Ai ai;
+        ASSERT_EQ(ai.loadFile(VEBIX_TEST_DATA_DIR "/ai/mind_1000.dat"), 1000u);
+        ai.calcFillWords();
+        AiTestHelper::setSharedWorkFrom(ai, 0, 0);
+        expectSameCandidates(ai, {queries[q]}, 51 + q);
+    }
+}
+
 TEST(IndexedScoring, SameAsReferenceOnOddLines) {
     std::vector<std::string> lines;
     const std::string longText = [] {
