@@ -24,9 +24,9 @@
 //
 // A line's own score depends on the line and the input alone, so on a big mind the open lines
 // are split in two and a second thread scores the later half with a word table of its own.
-// That is done only when the tokens are not being kept (a mind's first reply, the one bot mode
-// makes cold): kept tokens are numbers into the index's table, which only the reply's own thread
-// may add to.
+// That is done only when no tokens are kept or being kept (a mind's first reply, the one bot
+// mode makes cold): kept tokens are numbers into the index's table, which only the reply's own
+// thread may add to, and a mind whose replies were prepared scores quicker from them alone.
 
 #include <algorithm>
 #include <string>
@@ -350,7 +350,8 @@ std::vector<Ai::Sim> Ai::scoreLinesIndexed(std::string_view partnerName,
             return index.tokens(i, text, keepTokens);
         });
     };
-    if (keepTokens || open.size() < std::max<std::size_t>(sharedScoringLines_, 2)) {
+    if (keepTokens || index.keepsTokens() ||
+        open.size() < std::max<std::size_t>(sharedScoringLines_, 2)) {
         scoreHere(0, open.size());
     } else {
         const std::size_t split = open.size() / 2;

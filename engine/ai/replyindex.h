@@ -117,6 +117,8 @@ public:
     bool hasTokens(std::size_t i) const {
         return i < tokenStart_.size() && tokenStart_[i] != kNone;
     }
+    // Whether any line's tokens are kept (a scorer or prepareReplies has kept some).
+    bool keepsTokens() const { return !tokenStart_.empty(); }
     // Whether a scorer, about to score lines, should keep their tokens: not the first time
     // after the index starts over, from the second on. A mind that answers once (bot mode, a
     // single reply) would only hold memory for them; one that answers again and again has
