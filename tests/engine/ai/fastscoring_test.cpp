@@ -88,6 +88,15 @@ std::vector<Query> queriesFor(const Ai& ai, std::uint32_t now, std::size_t corpu
     return queries;
 }
 
+// The lines of a mind the generator makes from the corpus.
+std::string generatedLines(std::size_t lines, std::uint64_t seed) {
+    mindgen::Options options;
+    options.lines = lines;
+    options.seed = seed;
+    options.plain = true;
+    return mindgen::makeMind(mindgen::readCorpusFile(kCorpus), options);
+}
+
 std::uint32_t afterNewest(const Ai& ai) {
     auto t = parseTime(parseLine(ai.lines().back(), AiSuffix::Keep).time);
     return t ? *t + 60 : 2000000000;
@@ -104,11 +113,7 @@ TEST(IndexedScoring, SameAsReferenceOnThousandLineMind) {
 }
 
 TEST(IndexedScoring, SameAsReferenceOnTwentyThousandLineMind) {
-    mindgen::Options options;
-    options.lines = 20000;
-    options.seed = 1;
-    options.plain = true;
-    const std::string text = mindgen::makeMind(mindgen::readCorpusFile(kCorpus), options);
+    const std::string text = generatedLines(20000, 1);
     Ai ai;
     ASSERT_EQ(ai.loadText("mind_20000.dat", text, TextLines::Viewed), 20000u);
     ai.calcFillWords();
@@ -121,11 +126,7 @@ TEST(IndexedScoring, SameAsReferenceOnTwentyThousandLineMind) {
 // thread while their lines go into the index on another. The first scoring after the load
 // makes its tokens afresh, the later ones keep them.
 TEST(IndexedScoring, SameAsReferenceOnAMindOfManyBlocksReadFromAFile) {
-    mindgen::Options options;
-    options.lines = 50000;
-    options.seed = 2;
-    options.plain = true;
-    const std::string text = mindgen::makeMind(mindgen::readCorpusFile(kCorpus), options);
+    const std::string text = generatedLines(50000, 2);
     ASSERT_GT(text.size(), std::size_t{3} << 20);
     vebix::testing::TempDir dir;
     const std::string path = dir.file("mind_50000.dat");
