@@ -132,8 +132,7 @@ std::string Ai::chooseReply(std::string_view partnerName, std::vector<Sim>& cand
                     runSideBySide([&] { look(0, n / 2); }, [&] { look(n / 2, n); });
                 else
                     look(0, n);
-                const bool repeat = found.load();
-                if (repeat) continue;
+                if (found.load()) continue;
             }
             debug("Tries: " + std::to_string(attempt));
             debug("Entry: generated");

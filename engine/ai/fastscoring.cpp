@@ -358,13 +358,12 @@ std::vector<Ai::Sim> Ai::scoreLinesIndexed(std::string_view partnerName,
         runSideBySide([&] { scoreHere(0, split); },
                       [&] {
                           WordTable words;
-                          HugeVector<std::uint32_t> made;
+                          HugeVector<std::uint32_t> room;
                           Query query(*this, words, input);
-                          scoreOpen(
-                              split, open.size(), query, [&](std::size_t, std::string_view text) {
-                                  made.clear();
-                                  return WordTable::tokensAt(made, words.makeTokens(text, made));
-                              });
+                          scoreOpen(split, open.size(), query,
+                                    [&](std::size_t, std::string_view text) {
+                                        return words.scratchTokens(text, room);
+                                    });
                       });
     }
 

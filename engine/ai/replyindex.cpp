@@ -400,25 +400,17 @@ WordTable::LineTokens WordTable::tokensAt(const HugeVector<std::uint32_t>& out,
 }
 
 ReplyIndex::LineTokens ReplyIndex::tokens(std::size_t i, std::string_view text, bool keep) {
-    const HugeVector<std::uint32_t>* from = &pool_;
-    std::uint32_t start;
-    if (hasTokens(i)) {
-        start = tokenStart_[i];
-    } else if (keep) {
+    if (!hasTokens(i)) {
+        if (!keep) return words_.scratchTokens(text, scratch_);
         if (tokenStart_.empty()) {
             tokenStart_.reserve(std::max(reserved_, size()));
             tokenStart_.resize(size(), kNone);
         }
         // The pool starts at a megabyte, in huge pages (see KeyTable::grow).
         if (pool_.capacity() == 0) pool_.reserve((std::size_t{1} << 20) / sizeof(std::uint32_t));
-        start = words_.makeTokens(text, pool_);
-        tokenStart_[i] = start;
-    } else {
-        scratch_.clear();
-        start = words_.makeTokens(text, scratch_);
-        from = &scratch_;
+        tokenStart_[i] = words_.makeTokens(text, pool_);
     }
-    return WordTable::tokensAt(*from, start);
+    return WordTable::tokensAt(pool_, tokenStart_[i]);
 }
 
 }  // namespace vebix

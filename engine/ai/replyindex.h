@@ -52,6 +52,12 @@ public:
     std::uint32_t makeTokens(std::string_view text, HugeVector<std::uint32_t>& out);
     // The tokens makeTokens() wrote at start of out; valid until out changes.
     static LineTokens tokensAt(const HugeVector<std::uint32_t>& out, std::uint32_t start);
+    // The tokens of text made into room, which is cleared first: for a line whose tokens are
+    // not kept. Valid until room changes.
+    LineTokens scratchTokens(std::string_view text, HugeVector<std::uint32_t>& room) {
+        room.clear();
+        return tokensAt(room, makeTokens(text, room));
+    }
 
 private:
     class Sink;
