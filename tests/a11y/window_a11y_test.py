@@ -102,16 +102,47 @@ def shown():
         return f"(unknown: {e})"
 
 
+# Whether the accessibility bus told of a change in a program since until() last asked its
+# condition; set by the listener hear_changes() registers once the bus is up.
+changes = {"heard": False}
+
+
+def hear_changes():
+    """Listens on the accessibility bus, as a screen reader does, for every change a program
+    tells of: windows, texts, states, children."""
+    import pyatspi
+
+    def heard(event):
+        changes["heard"] = True
+    pyatspi.Registry.registerEventListener(heard, "object", "window", "focus")
+
+
+def wait_for_change(deadline):
+    """Blocks until the bus tells of a change, or until the deadline (monotonic seconds);
+    false when the deadline came first."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    expired = []
+    timer = GLib.timeout_add(max(1, int((deadline - time.monotonic()) * 1000)),
+                             lambda: expired.append(True))
+    while not changes["heard"] and not expired:
+        context.iteration(True)
+    if not expired:
+        GLib.source_remove(timer)
+    return changes["heard"]
+
+
 def until(what, condition, seconds=60):
-    """Waits for condition (a callable) to give something true, and returns it."""
+    """Waits for condition (a callable) to give something true, and returns it. The condition
+    is asked again each time the bus tells of a change, not as time passes."""
     deadline = time.monotonic() + seconds
     while True:
+        changes["heard"] = False
         found = condition()
         if found:
             return found
-        if time.monotonic() > deadline:
+        if not wait_for_change(deadline):
             raise AssertionError(f"timed out waiting for {what}; the program shows: {shown()}")
-        time.sleep(0.05)  # a poll of the condition, not a wait for time to pass
 
 
 scratch = tempfile.mkdtemp(prefix="vebix-a11y-")
@@ -149,6 +180,7 @@ try:
     except ImportError:
         print("python3-pyatspi is missing (scripts/vebix-dev test installs it)")
         sys.exit(SKIP)
+    hear_changes()
 
     # The other bot: a copy of the program in a folder of its own, with its own mind.
     bea = os.path.join(scratch, "Bea")
