@@ -243,8 +243,8 @@ TEST(Scoring, CandidatesPassedOverEndAsTheCutsLeaveThem) {
         return static_cast<std::uint32_t>(state >> 33);
     };
     for (const std::uint32_t range : {3u, 40u, 1000u}) {
-        for (const std::size_t count : {std::size_t{10}, std::size_t{64}, std::size_t{65},
-                                        std::size_t{5000}}) {
+        for (const std::size_t count :
+             {std::size_t{10}, std::size_t{64}, std::size_t{65}, std::size_t{5000}}) {
             SCOPED_TRACE(std::to_string(range) + " scores, " + std::to_string(count) + " lines");
             scoring::Candidates skipping(true), taking(false);
             for (std::uint32_t i = 0; i < count; ++i) {
