@@ -114,7 +114,6 @@ void ReplyIndex::reset() {
     flags_.clear();
     textOffset_.clear();
     tokenStart_ = HugeVector<std::uint32_t>();
-    reserved_ = 0;
     pool_.clear();
     scratch_.clear();
     scorings_ = 0;
@@ -132,7 +131,6 @@ void ReplyIndex::reserve(std::size_t lines) {
     flags_.reserve(lines);
     textOffset_.reserve(lines);
     if (!tokenStart_.empty()) tokenStart_.reserve(lines);
-    reserved_ = std::max(reserved_, lines);
     // A mind's conversations are some lines each: growing the table as keys come would
     // rebuild it several times over on a big mind.
     conversations_.reserve(lines / kLinesPerConversation);
@@ -403,7 +401,8 @@ ReplyIndex::LineTokens ReplyIndex::tokens(std::size_t i, std::string_view text, 
     if (!hasTokens(i)) {
         if (!keep) return words_.scratchTokens(text, scratch_);
         if (tokenStart_.empty()) {
-            tokenStart_.reserve(std::max(reserved_, size()));
+            // Room for as many lines as the rest of the index has room for.
+            tokenStart_.reserve(time_.capacity());
             tokenStart_.resize(size(), kNone);
         }
         // The pool starts at a megabyte, in huge pages (see KeyTable::grow).

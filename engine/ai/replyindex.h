@@ -161,7 +161,6 @@ private:
     HugeVector<std::uint8_t> textOffset_;  // 255: look for it again
     // Into pool_, or kNone. Empty until tokens are first kept; from then on one per line.
     HugeVector<std::uint32_t> tokenStart_;
-    std::size_t reserved_ = 0;  // the lines reserve() made room for
     // Per line with tokens: a header (token count, bit 31 set for a long line), then the ids.
     HugeVector<std::uint32_t> pool_;
     // The tokens of the last line made and not kept, in the same form.
